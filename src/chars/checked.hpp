@@ -1,0 +1,48 @@
+// A core routine's answer or the reason it has none; also offset arithmetic that
+// cannot overflow. Standard headers only.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+
+namespace termcols {
+
+using Offset = std::ptrdiff_t;
+
+enum class Fault : unsigned char {
+    none,
+    outside,            // the unit that had to be read lies outside the text
+    before_line_start,  // a position before the line start it is to be classified from
+    overflow,           // the answer lies beyond the range of an offset
+};
+
+template <class T>
+struct Checked {
+    T value{};
+    Fault fault = Fault::none;
+    const char* argument = nullptr;  // the caller's name for the offending argument
+
+    constexpr explicit operator bool() const noexcept { return fault == Fault::none; }
+};
+
+template <class T>
+constexpr Checked<T> fail(Fault fault, const char* argument) noexcept {
+    return {T{}, fault, argument};
+}
+
+// Offsets come from callers unchecked, so sums and differences of two of them may
+// not be representable.
+constexpr std::optional<Offset> add_offsets(Offset a, Offset b) noexcept {
+    constexpr Offset lo = std::numeric_limits<Offset>::min(), hi = std::numeric_limits<Offset>::max();
+    if (b > 0 ? a > hi - b : a < lo - b) return std::nullopt;
+    return a + b;
+}
+
+constexpr std::optional<Offset> subtract_offsets(Offset a, Offset b) noexcept {
+    constexpr Offset lo = std::numeric_limits<Offset>::min(), hi = std::numeric_limits<Offset>::max();
+    if (b < 0 ? a > hi + b : a < lo + b) return std::nullopt;
+    return a - b;
+}
+
+}  // namespace termcols

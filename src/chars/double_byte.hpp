@@ -1,0 +1,56 @@
+// Whether a byte of double-byte text is the first or second half of a character,
+// decided from byte values alone. Includes only standard headers and chars/checked.hpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "chars/checked.hpp"
+
+namespace termcols {
+
+using Offset = std::ptrdiff_t;
+
+enum DoubleByteClass : int {
+    not_double_byte = 0,
+    first_half = 1,
+    second_half = 2,
+};
+
+constexpr bool is_high_byte(std::uint8_t byte) noexcept { return byte >= 0x80; }
+constexpr bool in_second_byte_range(std::uint8_t byte) noexcept { return byte >= 0x40 && byte <= 0x7E; }
+
+namespace detail {
+// Class of a high byte at pos: the run of high bytes ending there, counted back no
+// further than line_start, pairs up from its first byte.
+constexpr int high_byte_run_class(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
+    Offset i = pos - 1;
+    while (i >= line_start && is_high_byte(text[i])) --i;
+    return (pos - i) % 2 == 1 ? first_half : second_half;
+}
+}  // namespace detail
+
+// Requires 0 <= line_start <= pos < length of the text; reads only bytes line_start..pos.
+constexpr int double_byte_position(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
+    const std::uint8_t b = text[pos];
+    if (in_second_byte_range(b)) {
+        if (pos == line_start) return not_double_byte;
+        // 0x80 can begin a character but never takes a second byte below 0x80.
+        if (text[pos - 1] >= 0x81)
+            return detail::high_byte_run_class(text, line_start, pos - 1) == first_half ? second_half
+                                                                                         : not_double_byte;
+    }
+    if (!is_high_byte(b)) return not_double_byte;
+    return detail::high_byte_run_class(text, line_start, pos);
+}
+
+// The offset checks of within_double_byte, in its order: the first that fails decides.
+constexpr Checked<int> checked_double_byte_position(const std::uint8_t* text, Offset count, Offset line_start,
+                                                    Offset pos) noexcept {
+    if (line_start < 0 || line_start >= count) return fail<int>(Fault::outside, "line_start");
+    if (pos < 0 || pos >= count) return fail<int>(Fault::outside, "pos");
+    if (pos < line_start) return fail<int>(Fault::before_line_start, "pos");
+    return {double_byte_position(text, line_start, pos)};
+}
+
+}  // namespace termcols

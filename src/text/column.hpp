@@ -1,0 +1,87 @@
+// The position nearest a screen column without passing it, counting from a start
+// offset at column 0: str units and UTF-8 walked, other bytes computed.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "chars/checked.hpp"
+#include "chars/double_byte.hpp"
+#include "chars/utf8.hpp"
+#include "chars/width.hpp"
+#include "text/byte_encoding.hpp"
+
+namespace termcols {
+
+struct ColumnPos {
+    Offset pos;
+    Offset col;  // the column reached at pos
+    friend constexpr bool operator==(const ColumnPos&, const ColumnPos&) = default;
+};
+
+// The plain walks: take units while the column stays at or below pref_col, so a
+// zero-width mark stays with the character before it. Require 0 <= start < end <= length.
+template <class Units>
+constexpr ColumnPos text_pos_for_col_scalar(const Units& units, Offset start, Offset end,
+                                            std::int32_t pref_col) noexcept {
+    std::int32_t col = 0;
+    Offset pos = start;
+    for (auto unit = units.at(start); pos < end; ++pos, ++unit) {
+        const int width = lookup_width(static_cast<std::int32_t>(*unit));
+        if (col + width > pref_col) break;
+        col += width;
+    }
+    return {pos, col};
+}
+
+constexpr ColumnPos utf8_pos_for_col_scalar(const std::uint8_t* text, Offset count, Offset start, Offset end,
+                                            std::int32_t pref_col) noexcept {
+    std::int32_t col = 0;
+    Offset pos = start;
+    while (pos < end) {
+        const Decoded d = decode_utf8(text, count, pos);
+        const int width = lookup_width(static_cast<std::int32_t>(d.ord));
+        if (col + width > pref_col) break;
+        col += width;
+        pos = d.next;
+    }
+    return {pos, col};
+}
+
+template <class Units>
+constexpr Checked<ColumnPos> text_pos_for_col(const Units& units, Offset start_offs, Offset end_offs,
+                                              std::int32_t pref_col) noexcept {
+    const Offset end = std::min(end_offs, units.size());
+    // A negative pref_col stops the walk before its first unit, whatever that holds.
+    if (pref_col < 0 || start_offs >= end) return {{start_offs, 0}};
+    if (start_offs < 0) return fail<ColumnPos>(Fault::outside, "start_offs");
+    return {text_pos_for_col_scalar(units, start_offs, end, pref_col)};
+}
+
+constexpr Checked<ColumnPos> text_pos_for_col(const std::uint8_t* text, Offset count, Offset start_offs,
+                                              Offset end_offs, std::int32_t pref_col, ByteEncoding mode) noexcept {
+    if (mode == ENC_UTF8) {
+        const Offset end = std::min(end_offs, count);
+        if (pref_col < 0 || start_offs >= end) return {{start_offs, 0}};
+        if (start_offs < 0) return fail<ColumnPos>(Fault::outside, "start_offs");
+        return {utf8_pos_for_col_scalar(text, count, start_offs, end, pref_col)};
+    }
+
+    // One column a byte: the position is computed, not walked.
+    const auto candidate = add_offsets(start_offs, pref_col);
+    if (!candidate) return fail<ColumnPos>(Fault::overflow, "start_offs");
+    // Only the double-byte test reads the text, so only it stops at the text's end.
+    const Offset end = mode == ENC_WIDE ? std::min(end_offs, count) : end_offs;
+    if (*candidate >= end) {
+        const auto col = subtract_offsets(end, start_offs);
+        if (!col) return fail<ColumnPos>(Fault::overflow, "end_offs");
+        return {{end, *col}};
+    }
+    Offset pos = *candidate;
+    if (mode == ENC_WIDE && pos >= start_offs && pos >= 0 &&
+        double_byte_position(text, std::max<Offset>(start_offs, 0), pos) == second_half)
+        --pos;  // never split a character: back onto its first byte
+    return {{pos, pos - start_offs}};
+}
+
+}  // namespace termcols

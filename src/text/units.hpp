@@ -1,0 +1,110 @@
+// The units of a str, read in place from its own 1-, 2- or 4-byte storage, and the
+// one dispatch that hands them to an algorithm. Standard headers only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace termcols {
+
+using Offset = std::ptrdiff_t;
+
+enum class Kind : std::uint8_t { ucs1 = 1, ucs2 = 2, ucs4 = 4 };
+
+// A str's storage as the interpreter holds it; length counts code points.
+struct StrView {
+    const void* data;
+    Offset length;
+    Kind kind;
+    bool ascii;  // every code point is below 128 (the interpreter's own flag)
+};
+
+// Units read straight from storage: one unit per code point.
+template <class Unit>
+struct UnitSpan {
+    const Unit* data;
+    Offset length;
+
+    constexpr Offset size() const noexcept { return length; }
+    constexpr const Unit* at(Offset i) const noexcept { return data + i; }  // 0 <= i <= size()
+};
+
+// UTF-16 code units of 4-byte storage, made on the fly: a code point above U+FFFF
+// is its high surrogate, then its low surrogate. Storage of 1 or 2 bytes already
+// holds UTF-16 units and is read as a UnitSpan.
+class Utf16Units {
+public:
+    struct Cursor {
+        const std::uint32_t* cp;
+        bool low;  // at the second unit of a surrogate pair
+
+        constexpr std::uint32_t operator*() const noexcept {
+            const std::uint32_t c = *cp;
+            if (c <= 0xFFFF) return c;
+            return low ? 0xDC00 | ((c - 0x10000) & 0x3FF) : 0xD800 | ((c - 0x10000) >> 10);
+        }
+        constexpr Cursor& operator++() noexcept {
+            if (*cp > 0xFFFF && !low) {
+                low = true;
+            } else {
+                ++cp;
+                low = false;
+            }
+            return *this;
+        }
+    };
+
+    constexpr Utf16Units(const std::uint32_t* data, Offset code_points) noexcept
+        : data_(data), length_(code_points) {
+        for (Offset i = 0; i < code_points; ++i) length_ += data[i] > 0xFFFF;
+    }
+
+    constexpr Offset size() const noexcept { return length_; }
+
+    // Linear in i: unit offsets do not map to storage without counting pairs.
+    constexpr Cursor at(Offset i) const noexcept {  // 0 <= i <= size()
+        Offset unit = 0;
+        const std::uint32_t* cp = data_;
+        while (unit < i) {
+            const Offset step = *cp > 0xFFFF ? 2 : 1;
+            if (unit + step > i) return {cp, true};
+            unit += step;
+            ++cp;
+        }
+        return {cp, false};
+    }
+
+private:
+    const std::uint32_t* data_;
+    Offset length_;
+};
+
+#if TERMCOLS_UTF16_UNITS
+inline constexpr bool utf16_units = true;
+using WideUnits = Utf16Units;
+#else
+inline constexpr bool utf16_units = false;
+using WideUnits = UnitSpan<std::uint32_t>;
+#endif
+
+// The single place that turns a storage kind into a unit type: every str algorithm
+// is one template, stamped out here per kind.
+template <class F>
+constexpr decltype(auto) with_units(const StrView& s, F&& f) {
+    switch (s.kind) {
+    case Kind::ucs1:
+        return f(UnitSpan<std::uint8_t>{static_cast<const std::uint8_t*>(s.data), s.length});
+    case Kind::ucs2:
+        return f(UnitSpan<std::uint16_t>{static_cast<const std::uint16_t*>(s.data), s.length});
+    case Kind::ucs4:
+        break;
+    }
+    return f(WideUnits{static_cast<const std::uint32_t*>(s.data), s.length});
+}
+
+// Length of a str in units: code points, or UTF-16 units in that build.
+constexpr Offset unit_length(const StrView& s) {
+    return with_units(s, [](const auto& units) { return units.size(); });
+}
+
+}  // namespace termcols
