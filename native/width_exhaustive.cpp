@@ -1,0 +1,52 @@
+// Sweeps all 2^32 signed 32-bit ordinals: the derived index behind lookup_width must
+// give the width that a plain search of width_table gives. The sweep walks the rows'
+// ranges, so the reference needs no per-ordinal search.
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "chars/width.hpp"
+
+namespace {
+
+using termcols::lookup_width;
+using termcols::lookup_width_linear;
+using termcols::width_table;
+
+long long mismatches = 0;
+
+void check(std::int32_t ord, int expected) {
+    if (lookup_width(ord) != expected) {
+        if (++mismatches <= 10)
+            std::printf("ordinal %ld: lookup_width %d, table %d\n", static_cast<long>(ord), lookup_width(ord), expected);
+    }
+}
+
+// Every ordinal in [first, last] against one expected width, 14 and 15 excepted.
+void sweep(std::int64_t first, std::int64_t last, int width) {
+    for (std::int64_t ord = first; ord <= last; ++ord)
+        check(static_cast<std::int32_t>(ord), ord == 14 || ord == 15 ? 0 : width);
+}
+
+}  // namespace
+
+int main() {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+
+    // Negative ordinals fall to the first row.
+    sweep(lowest, -1, width_table.front().width);
+    std::int64_t first = 0;
+    for (const auto& row : width_table) {
+        sweep(first, row.bound, row.width);
+        first = std::int64_t{row.bound} + 1;
+    }
+    sweep(first, highest, termcols::width_past_table);
+
+    // The reference search itself, at and around every bound.
+    for (const auto& row : width_table)
+        for (std::int32_t ord = row.bound - 2; ord <= row.bound + 2; ++ord) check(ord, lookup_width_linear(ord));
+
+    std::printf("width_exhaustive: %lld mismatches over 4294967296 ordinals\n", mismatches);
+    return mismatches == 0 ? 0 : 1;
+}

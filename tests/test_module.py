@@ -1,0 +1,79 @@
+"""The module object: its namespace, documentation strings and calling convention."""
+import types
+
+import pytest
+import termcols
+
+FUNCTIONS = [
+    "get_byte_encoding", "set_byte_encoding", "get_width", "decode_one", "decode_one_right",
+    "within_double_byte", "is_wide_char", "move_prev_char", "move_next_char", "calc_width",
+    "calc_text_pos",
+]
+
+DOCS = {
+    "get_byte_encoding": "get_byte_encoding() -> string encoding\n\nGet byte encoding ('utf8', 'wide', or 'narrow').",
+    "set_byte_encoding": "set_byte_encoding(string encoding) -> None\n\nSet byte encoding. \n\nencoding -- one of 'utf8', 'wide', 'narrow'",
+    "get_width": "get_width(int ord) -> int width\n\nReturn the screen column width for unicode ordinal ord.\n\nord -- ordinal",
+    "decode_one": "decode_one(string text, int pos) -> (int ord, int nextpos)\n\nReturn (ordinal at pos, next position) for UTF-8 encoded text.\n\ntext -- string text\npos -- position in text",
+    "decode_one_right": "decode_one_right(string text, int pos) -> (int ord, int nextpos)\n\nReturn (ordinal at pos, next position) for UTF-8 encoded text.\npos is assumed to be on the trailing byte of a utf-8 sequence.\ntext -- text string \npos -- position in text",
+    "within_double_byte": "within_double_byte(strint text, int line_start, int pos) -> int withindb\n\nReturn whether pos is within a double-byte encoded character.\n\nstr -- string in question\nline_start -- offset of beginning of line (< pos)\npos -- offset in question\n\nReturn values:\n0 -- not within dbe char, or double_byte_encoding == False\n1 -- pos is on the 1st half of a dbe char\n2 -- pos is on the 2nd half of a dbe char",
+    "is_wide_char": "is_wide_char(string/unicode text, int offs) -> bool iswide\n\nTest if the character at offs within text is wide.\n\ntext -- string or unicode text\noffs -- offset",
+    "move_prev_char": "move_prev_char(string/unicode text, int start_offs, int end_offs) -> int pos\n\nReturn the position of the character before end_offs.\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset",
+    "move_next_char": "move_next_char(string/unicode text, int start_offs, int end_offs) -> int pos\n\nReturn the position of the character after start_offs.\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset",
+    "calc_width": "calc_width(string/unicode text, int start_off, int end_offs) -> int width\n\nReturn the screen column width of text between start_offs and end_offs.\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset",
+    "calc_text_pos": "calc_text_pos(string/unicode text, int start_offs, int end_offs, int pref_col)\n-> (int pos, int actual_col)\n\nCalculate the closest position to the screen column pref_col in text\nwhere start_offs is the offset into text assumed to be screen column 0\nand end_offs is the end of the range to search.\n\nReturns (position, actual_col).\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset\npref_col -- preferred column",
+}
+
+# A valid positional call of each function, used for the keyword tests.
+GOOD_ARGS = {
+    "get_byte_encoding": (), "set_byte_encoding": ("utf8",), "get_width": (65,),
+    "decode_one": (b"a", 0), "decode_one_right": (b"a", 0), "within_double_byte": (b"a", 0, 0),
+    "is_wide_char": ("a", 0), "move_prev_char": ("ab", 0, 2), "move_next_char": ("ab", 0, 2),
+    "calc_width": ("ab",), "calc_text_pos": ("ab", 0, 2, 1),
+}
+
+
+def test_namespace_is_the_eleven_functions_and_standard_attributes():
+    plain = types.ModuleType("plain")
+    extra = set(dir(termcols)) - set(dir(plain)) - {"__file__"}
+    assert extra == set(FUNCTIONS)
+    assert termcols.__doc__ is None
+
+
+def test_methods_keep_the_table_order():
+    listed = [name for name in termcols.__dict__ if name in DOCS]
+    assert listed == FUNCTIONS
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_docstring_is_exact(name):
+    function = getattr(termcols, name)
+    assert function.__doc__ == DOCS[name]
+    # No signature line is derived from these strings.
+    assert function.__text_signature__ is None
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_keyword_arguments_are_refused(name):
+    function = getattr(termcols, name)
+    function(*GOOD_ARGS[name])
+    with pytest.raises(TypeError):
+        function(*GOOD_ARGS[name], text="a")
+
+
+def test_get_byte_encoding_takes_no_arguments():
+    with pytest.raises(TypeError):
+        termcols.get_byte_encoding("utf8")
+
+
+def test_module_file_exports_only_the_init_function():
+    import shutil
+    import subprocess
+
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    out = subprocess.run([nm, "-D", "--defined-only", termcols.__file__], capture_output=True, text=True,
+                         check=True).stdout
+    exported = {line.split()[-1] for line in out.splitlines() if line.split()[1:2] == ["T"]}
+    assert exported == {"PyInit_termcols"}
