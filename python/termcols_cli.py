@@ -59,6 +59,14 @@ def _from_units(t: str) -> str:
 class _Kind(Generic[AnyStr]):
     """How one kind of input (decoded text or raw bytes) is read and written."""
 
+    decode: Callable[[bytes], AnyStr]
+    encode: Callable[[AnyStr], bytes]
+    char_end: Callable[[AnyStr, int, int], int]
+    lf: AnyStr
+    crlf: AnyStr
+    blanks: Tuple[AnyStr, AnyStr]
+    empty: AnyStr
+
     def __init__(
         self,
         decode: Callable[[bytes], AnyStr],

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Checks the installed termcols stubs: mypy.stubtest against the built module,
+# and `mypy --strict` over a usage file and the termcols command.
+#
+#   bash scripts/typecheck.sh PYTHON
+#
+# PYTHON is the python of a venv into which termcols is installed (a wheel, not
+# this tree); mypy is installed into that venv.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+py=${1:?usage: typecheck.sh PYTHON}
+
+"$py" -m pip install -q --disable-pip-version-check mypy
+# Run outside the tree so that only the installed module and stubs are found.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$py" -m mypy.stubtest termcols
+"$py" -m mypy --strict --no-incremental "$root/tests/typing/usage.py" "$root/python/termcols_cli.py"
