@@ -1,0 +1,296 @@
+// The text routines on arbitrary input, through the entry points the wrappers call:
+// the same bytes as a bytes text in every mode and as str storage of 1-, 2- and 4-byte
+// units, at arbitrary 64-bit offsets and columns. In-range calls must satisfy the
+// routines' invariants; out-of-range calls must follow the offsets rule (nothing is
+// read outside the text, a forward walk past the end stops there, a fault names one of
+// the function's own arguments).
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "chars/checked.hpp"
+#include "chars/double_byte.hpp"
+#include "chars/utf8.hpp"
+#include "chars/width.hpp"
+#include "fuzz_common.hpp"
+#include "text/byte_encoding.hpp"
+#include "text/column.hpp"
+#include "text/stepping.hpp"
+#include "text/units.hpp"
+#include "text/wide_char.hpp"
+#include "text/width.hpp"
+
+using namespace termcols;
+using fuzz::RawOffset;
+
+namespace {
+
+constexpr ByteEncoding modes[] = {ENC_UTF8, ENC_WIDE, ENC_NARROW};
+
+struct Args {
+    RawOffset start, end, mid, offs, pref;
+};
+
+struct Call {
+    Offset start, end, mid, offs;
+    std::int32_t pref;
+
+    static Call from(const Args& a, Offset length) {
+        const RawOffset& p = a.pref;
+        // Mostly columns up to twice the length (every unit can be 2 wide), else anything.
+        const auto pref = p.how % 8 < 5 ? static_cast<std::int32_t>(p.bits % static_cast<std::uint64_t>(2 * length + 3)) - 1
+                                        : static_cast<std::int32_t>(a.pref.within(length));
+        return {a.start.within(length), a.end.within(length), a.mid.within(length), a.offs.within(length), pref};
+    }
+};
+
+template <class T>
+void check_fault(const Checked<T>& r, std::initializer_list<std::string_view> arguments) {
+    if (r) return;
+    FUZZ_CHECK(r.fault == Fault::outside || r.fault == Fault::overflow);
+    FUZZ_CHECK(r.argument != nullptr);
+    bool named = false;
+    for (std::string_view a : arguments) named = named || a == r.argument;
+    FUZZ_CHECK(named);
+}
+
+template <class T>
+bool same(const Checked<T>& a, const Checked<T>& b) {
+    if (a.fault != b.fault) return false;
+    if (!a) return std::strcmp(a.argument, b.argument) == 0;
+    return a.value == b.value;
+}
+
+// Everything a str call can give, for comparing one text held in different storage.
+struct StrResults {
+    Checked<Offset> width;
+    Checked<ColumnPos> pos;
+    Checked<bool> wide;
+
+    bool operator==(const StrResults& o) const { return same(width, o.width) && same(pos, o.pos) && same(wide, o.wide); }
+};
+
+template <class Units>
+StrResults check_units(const Units& units, const Call& c) {
+    const Offset n = units.size();
+    const StrResults got{text_width(units, c.start, c.end), text_pos_for_col(units, c.start, c.end, c.pref),
+                         char_is_wide(units, c.offs)};
+    check_fault(got.width, {"start_offs", "end_offs"});
+    check_fault(got.pos, {"start_offs", "end_offs"});
+    check_fault(got.wide, {"offs"});
+
+    const bool range_ok = 0 <= c.start && c.start <= c.end && c.end <= n;
+    if (range_ok) {
+        FUZZ_CHECK(got.width);
+        const Offset w = got.width.value;
+        FUZZ_CHECK(w >= 0 && w <= 2 * (c.end - c.start));
+        if (c.start < c.end) FUZZ_CHECK(w == text_width_scalar(units, c.start, c.end));
+        // Every offset of a str is a unit boundary.
+        if (c.start <= c.mid && c.mid <= c.end) {
+            const auto left = text_width(units, c.start, c.mid), right = text_width(units, c.mid, c.end);
+            FUZZ_CHECK(left && right && left.value + right.value == w);
+        }
+        if (c.pref >= 0) {
+            FUZZ_CHECK(got.pos);
+            const ColumnPos p = got.pos.value;
+            FUZZ_CHECK(c.start <= p.pos && p.pos <= c.end);
+            FUZZ_CHECK(0 <= p.col && p.col <= c.pref);
+            FUZZ_CHECK(text_width(units, c.start, p.pos).value == p.col);
+            // The walk stops only at a unit that would pass pref_col.
+            if (p.pos < c.end) FUZZ_CHECK(p.col + text_width(units, p.pos, p.pos + 1).value > c.pref);
+            if (c.start < c.end) FUZZ_CHECK(p == text_pos_for_col_scalar(units, c.start, c.end, c.pref));
+        }
+    }
+    // A forward walk bounded past the text ends at the text's end.
+    if (0 <= c.start && c.start <= n && c.end > n) {
+        FUZZ_CHECK(same(got.width, text_width(units, c.start, n)));
+        FUZZ_CHECK(same(got.pos, text_pos_for_col(units, c.start, n, c.pref)));
+    }
+    if (0 <= c.offs && c.offs < n) {
+        FUZZ_CHECK(got.wide);
+        FUZZ_CHECK(got.wide.value == (text_width(units, c.offs, c.offs + 1).value == 2));
+    } else {
+        FUZZ_CHECK(!got.wide);
+    }
+    return got;
+}
+
+StrResults check_str(const void* data, Offset code_points, Kind kind, bool ascii, const Call& c) {
+    const StrView view{data, code_points, kind, ascii};
+    return with_units(view, [&](const auto& units) { return check_units(units, c); });
+}
+
+// The decoder's chain of character starts from start: only these split a UTF-8 range.
+Offset utf8_boundary(const std::uint8_t* text, Offset count, Offset start, Offset end, Offset steps) {
+    Offset pos = start;
+    for (; steps > 0 && pos < end; --steps) pos = decode_utf8(text, count, pos).next;
+    return pos;
+}
+
+void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, const Call& c) {
+    const auto width = text_width(text, count, c.start, c.end, mode);
+    const auto pos = text_pos_for_col(text, count, c.start, c.end, c.pref, mode);
+    const auto wide = char_is_wide(text, count, c.offs, mode);
+    const auto next = next_char_pos(text, count, c.start, c.end, mode);
+    const auto prev = prev_char_pos(text, count, c.start, c.end, mode);
+    check_fault(width, {"start_offs", "end_offs"});
+    check_fault(pos, {"start_offs", "end_offs"});
+    check_fault(wide, {"offs"});
+    check_fault(next, {"start_offs", "end_offs"});
+    check_fault(prev, {"start_offs", "end_offs"});
+
+    // What needs no unit read stays as computed from the offsets alone.
+    if (mode != ENC_UTF8) {
+        const auto d = subtract_offsets(c.end, c.start);
+        FUZZ_CHECK(d ? width && width.value == *d : !width);
+    }
+    if (mode == ENC_NARROW) {
+        FUZZ_CHECK(wide && !wide.value);
+        const auto after = add_offsets(c.start, 1), before = subtract_offsets(c.end, 1);
+        FUZZ_CHECK(after ? next && next.value == *after : !next);
+        FUZZ_CHECK(before ? prev && prev.value == *before : !prev);
+    }
+    if (mode == ENC_UTF8 && prev) {
+        // A backward walk that reads stops at its start and never goes below 0.
+        FUZZ_CHECK(prev.value == c.end - 1 || prev.value >= std::max<Offset>(c.start, 0));
+    }
+    if (mode == ENC_UTF8 && 0 <= c.start && c.start <= count && c.end > count) {
+        FUZZ_CHECK(same(width, text_width(text, count, c.start, count, mode)));
+        FUZZ_CHECK(same(pos, text_pos_for_col(text, count, c.start, count, c.pref, mode)));
+        FUZZ_CHECK(same(next, next_char_pos(text, count, c.start, count, mode)));
+    }
+
+    if (0 <= c.offs && c.offs < count) {
+        FUZZ_CHECK(wide);
+        if (mode == ENC_UTF8) FUZZ_CHECK(wide.value == (text_width(text, count, c.offs, c.offs + 1, mode).value == 2));
+        if (mode == ENC_WIDE) FUZZ_CHECK(wide.value == (text[c.offs] >= 0x80));
+    }
+
+    if (!(0 <= c.start && c.start <= c.end && c.end <= count)) return;
+    FUZZ_CHECK(width);
+    const Offset w = width.value;
+    FUZZ_CHECK(w >= 0 && w <= 2 * (c.end - c.start));
+    if (mode == ENC_UTF8) {
+        if (c.start < c.end) FUZZ_CHECK(w == utf8_width_scalar(text, count, c.start, c.end));
+        const Offset mid = utf8_boundary(text, count, c.start, c.end, c.mid);
+        if (mid <= c.end) {
+            const auto left = text_width(text, count, c.start, mid, mode);
+            const auto right = text_width(text, count, mid, c.end, mode);
+            FUZZ_CHECK(left && right && left.value + right.value == w);
+        }
+    }
+
+    if (c.pref >= 0) {
+        FUZZ_CHECK(pos);
+        const ColumnPos p = pos.value;
+        FUZZ_CHECK(0 <= p.col && p.col <= c.pref);
+        FUZZ_CHECK(c.start <= p.pos && p.pos <= count);
+        if (mode == ENC_UTF8) {
+            // A character that starts inside the range is taken whole.
+            FUZZ_CHECK(p.pos <= c.end + 3);
+            FUZZ_CHECK(text_width(text, count, c.start, p.pos, mode).value == p.col);
+            if (p.pos < c.end) FUZZ_CHECK(p.col + text_width(text, count, p.pos, p.pos + 1, mode).value > c.pref);
+            if (c.start < c.end) FUZZ_CHECK(p == utf8_pos_for_col_scalar(text, count, c.start, c.end, c.pref));
+        } else {
+            const Offset candidate = std::min<Offset>(c.start + c.pref, c.end);
+            FUZZ_CHECK(p.col == p.pos - c.start);
+            if (mode == ENC_NARROW || p.pos == candidate) {
+                FUZZ_CHECK(p.pos == candidate);
+            } else {
+                // Moved back only off the second half of a character, onto its first.
+                FUZZ_CHECK(p.pos == candidate - 1 && candidate < c.end);
+                FUZZ_CHECK(double_byte_position(text, c.start, candidate) == second_half);
+            }
+        }
+    }
+
+    if (c.start < c.end) {
+        FUZZ_CHECK(next && prev);
+        const Offset n = next.value, b = prev.value;
+        FUZZ_CHECK(n > c.start);
+        FUZZ_CHECK(b < c.end && b >= c.start);
+        if (mode == ENC_UTF8) {
+            FUZZ_CHECK(n <= c.end);
+            for (Offset i = c.start + 1; i < n; ++i) FUZZ_CHECK(is_continuation(text[i]));
+            FUZZ_CHECK(n == c.end || !is_continuation(text[n]));
+            for (Offset i = b + 1; i < c.end; ++i) FUZZ_CHECK(is_continuation(text[i]));
+            FUZZ_CHECK(b == c.start || !is_continuation(text[b]));
+        } else if (mode == ENC_WIDE) {
+            FUZZ_CHECK(n == c.start + (text[c.start] >= 0x80 ? 2 : 1));
+            FUZZ_CHECK(b == c.end - (double_byte_position(text, c.start, c.end - 1) == second_half ? 2 : 1));
+        }
+    }
+}
+
+template <class Unit>
+std::vector<Unit> widen(const std::vector<std::uint8_t>& bytes) {
+    return std::vector<Unit>(bytes.begin(), bytes.end());
+}
+
+// UTF-16 code units of code points, as the 2-byte storage of a str would hold them.
+[[maybe_unused]] std::vector<std::uint16_t> utf16_of(const std::vector<std::uint32_t>& code_points) {
+    std::vector<std::uint16_t> out;
+    for (std::uint32_t cp : code_points) {
+        if (cp <= 0xFFFF) {
+            out.push_back(static_cast<std::uint16_t>(cp));
+        } else {
+            out.push_back(static_cast<std::uint16_t>(0xD800 | ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<std::uint16_t>(0xDC00 | ((cp - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const Args args{RawOffset::take(in), RawOffset::take(in), RawOffset::take(in), RawOffset::take(in),
+                    RawOffset::take(in)};
+    // Exact-size copies throughout, so that ASan sees a read one past any text.
+    const std::vector<std::uint8_t> bytes = in.ConsumeRemainingBytes<std::uint8_t>();
+    const auto count = static_cast<Offset>(bytes.size());
+
+    for (ByteEncoding mode : modes) check_bytes(bytes.data(), count, mode, Call::from(args, count));
+
+    // 1-byte units; the same code points in wider storage must give the same answers.
+    const Call c1 = Call::from(args, count);
+    bool ascii = true;
+    for (std::uint8_t b : bytes) ascii = ascii && b < 0x80;
+    const StrResults ucs1 = check_str(bytes.data(), count, Kind::ucs1, ascii, c1);
+    const auto as_ucs2 = widen<std::uint16_t>(bytes);
+    const auto as_ucs4 = widen<std::uint32_t>(bytes);
+    FUZZ_CHECK(check_str(as_ucs2.data(), count, Kind::ucs2, ascii, c1) == ucs1);
+    FUZZ_CHECK(check_str(as_ucs4.data(), count, Kind::ucs4, ascii, c1) == ucs1);
+    if (ascii) {
+        // ASCII reads the same as a str and as UTF-8 bytes.
+        const StrResults utf8{text_width(bytes.data(), count, c1.start, c1.end, ENC_UTF8),
+                              text_pos_for_col(bytes.data(), count, c1.start, c1.end, c1.pref, ENC_UTF8),
+                              char_is_wide(bytes.data(), count, c1.offs, ENC_UTF8)};
+        FUZZ_CHECK(utf8 == ucs1);
+    }
+
+    // 2-byte units: any 16-bit value, lone surrogates included.
+    std::vector<std::uint16_t> units16(bytes.size() / 2);
+    if (!units16.empty()) std::memcpy(units16.data(), bytes.data(), units16.size() * 2);
+    check_str(units16.data(), static_cast<Offset>(units16.size()), Kind::ucs2, false,
+              Call::from(args, static_cast<Offset>(units16.size())));
+
+    // 4-byte units: every code point a str can hold.
+    std::vector<std::uint32_t> units32(bytes.size() / 4);
+    if (!units32.empty()) std::memcpy(units32.data(), bytes.data(), units32.size() * 4);
+    for (std::uint32_t& cp : units32) cp %= 0x110000;
+    const StrView view32{units32.data(), static_cast<Offset>(units32.size()), Kind::ucs4, false};
+    const Offset length32 = unit_length(view32);
+    const Call c4 = Call::from(args, length32);
+    const StrResults ucs4 = check_str(units32.data(), static_cast<Offset>(units32.size()), Kind::ucs4, false, c4);
+    if constexpr (utf16_units) {
+        // Surrogate pairs made on the fly read as the UTF-16 units that 2-byte storage holds.
+        const auto encoded = utf16_of(units32);
+        FUZZ_CHECK(static_cast<Offset>(encoded.size()) == length32);
+        FUZZ_CHECK(check_units(UnitSpan<std::uint16_t>{encoded.data(), length32}, c4) == ucs4);
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/build.sh) and runs each for SECONDS (default 60),
+# starting from the seed corpus in fuzz/corpus/. Fails on any crash, sanitizer report
+# or broken invariant; a failing input is left in build/fuzz/artifacts/.
+#
+#   bash scripts/fuzz.sh [SECONDS]
+#
+# A longer run is the same command with a larger number, e.g. `bash scripts/fuzz.sh 3600`.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-60}
+out="$root/build/fuzz"
+
+# libFuzzer ships with Debian's clang; a fresh machine may not have it yet.
+if [ -z "${CXX:-}" ] && ! command -v clang++-14 >/dev/null && ! command -v clang++ >/dev/null; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "== installing clang-14 and libclang-rt-14-dev"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang-14 libclang-rt-14-dev >/dev/null ||
+      { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang-14 libclang-rt-14-dev >/dev/null; }
+  fi
+fi
+
+bash "$root/fuzz/build.sh" "$out"
+mkdir -p "$out/artifacts"
+
+# target:seed-corpus; both text builds read the same input layout.
+targets=(fuzz_chars:fuzz_chars fuzz_text:fuzz_text fuzz_text_utf16:fuzz_text)
+failed=0
+summary=()
+for entry in "${targets[@]}"; do
+  target=${entry%%:*}
+  seeds="$root/fuzz/corpus/${entry#*:}"
+  work="$out/corpus/$target"  # new units go here, never into the committed seeds
+  log="$out/$target.log"
+  mkdir -p "$work"
+  echo "== $target for ${seconds}s"
+  set +e
+  "$out/$target" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2560 \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" "$work" "$seeds" >"$log" 2>&1
+  status=$?
+  set -e
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ "$status" -ne 0 ] || grep -qE "ERROR: (AddressSanitizer|libFuzzer)|runtime error:|invariant failed|deadly signal" "$log"; then
+    echo "FAIL $target (status $status); log: $log" >&2
+    grep -E "ERROR|runtime error:|invariant failed|Test unit written" "$log" | head -20 >&2
+    failed=1
+    summary+=("$target: FAILED after ${execs:-?} executions")
+  else
+    summary+=("$target: ${execs:-?} executions in ${seconds}s, no finding")
+  fi
+done
+
+echo "== fuzz summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

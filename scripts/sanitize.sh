@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs the whole test suite against a build of the extension made with
+# AddressSanitizer and UndefinedBehaviorSanitizer (TERMCOLS_SANITIZE=ON).
+#
+#   bash scripts/sanitize.sh [PYTHON]
+#
+# The interpreter itself is not instrumented, so the sanitizer runtime is preloaded
+# into the pytest process only (pip and cmake run without it). Any sanitizer report
+# fails the script, also one that somehow did not end the process.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+py=${1:-python3}
+
+ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+work="$root/build/sanitize-$ver"
+rm -rf "$work"
+mkdir -p "$work"
+echo "== CPython $ver, build: TERMCOLS_SANITIZE=ON"
+
+"$py" -m venv "$work/venv"
+vpy="$work/venv/bin/python"
+pip=("$vpy" -m pip -q --disable-pip-version-check)
+"${pip[@]}" install --upgrade pip
+"${pip[@]}" wheel --no-deps -Cbuild-dir="$work/cmake" -Ccmake.build-type=RelWithDebInfo \
+  -Ccmake.define.TERMCOLS_SANITIZE=ON -w "$work/dist" "$root"
+"${pip[@]}" install "$work"/dist/termcols-*.whl -r "$root/tests/requirements.txt"
+
+# The module was linked against g++'s runtimes; preload those very files.
+cxx=${CXX:-g++}
+asan=$("$cxx" -print-file-name=libasan.so)
+ubsan=$("$cxx" -print-file-name=libubsan.so)
+for lib in "$asan" "$ubsan"; do
+  [ -e "$lib" ] || { echo "sanitize.sh: sanitizer runtime not found: $lib" >&2; exit 2; }
+done
+
+log="$work/pytest.log"
+cd "$work"  # nothing in the source tree may shadow the installed module
+set +e
+# PYTHONMALLOC=malloc: with the interpreter's small-object allocator a read just past
+# a small bytes or str object stays inside a pool and ASan cannot see it.
+# detect_leaks=0: the interpreter keeps objects alive at exit by design.
+env LD_PRELOAD="$asan:$ubsan" \
+  PYTHONMALLOC=malloc \
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  "$vpy" -X faulthandler -m pytest -p no:cacheprovider -q "$root/tests" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+
+if grep -qE "ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer" "$log"; then
+  echo "sanitize.sh: sanitizer report in $log" >&2
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "sanitize.sh: pytest failed with status $status (log: $log)" >&2
+  exit "$status"
+fi
+echo "sanitize.sh: suite passed under ASan+UBSan, no sanitizer report"
