@@ -1,0 +1,83 @@
+/* The call floor: no-op functions with the argument formats and result formats of
+ * the real ones. Each parses its tuple exactly as the real wrapper does and builds
+ * a constant result the same way, so the difference to a real call is the work
+ * inside. Also the callgrind client requests that let one process measure many
+ * workloads (no-ops when the header is missing or not run under valgrind). */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FLOOR_HAVE_CALLGRIND 1
+#endif
+#endif
+
+static PyObject *calc_width(PyObject *self, PyObject *args) {
+    PyObject *text = NULL;
+    int start_offs = 0, end_offs = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "O|ii", &text, &start_offs, &end_offs)) return NULL;
+    return Py_BuildValue("l", 80L);
+}
+
+static PyObject *calc_text_pos(PyObject *self, PyObject *args) {
+    PyObject *text = NULL;
+    Py_ssize_t start_offs = 0, end_offs = 0;
+    int pref_col = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "Onni", &text, &start_offs, &end_offs, &pref_col)) return NULL;
+    return Py_BuildValue("(nn)", (Py_ssize_t)20, (Py_ssize_t)40);
+}
+
+static PyObject *is_wide_char(PyObject *self, PyObject *args) {
+    PyObject *text = NULL;
+    Py_ssize_t offs = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "On", &text, &offs)) return NULL;
+    return Py_BuildValue("O", Py_True);
+}
+
+static PyObject *move_next_char(PyObject *self, PyObject *args) {
+    PyObject *text = NULL;
+    Py_ssize_t start_offs = 0, end_offs = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "Onn", &text, &start_offs, &end_offs)) return NULL;
+    return Py_BuildValue("n", (Py_ssize_t)3);
+}
+
+static PyObject *cg_zero(PyObject *self, PyObject *args) {
+    (void)self;
+    (void)args;
+#ifdef FLOOR_HAVE_CALLGRIND
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+#endif
+    Py_RETURN_NONE;
+}
+
+static PyObject *cg_dump(PyObject *self, PyObject *args) {
+    const char *name = NULL;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "s", &name)) return NULL;
+#ifdef FLOOR_HAVE_CALLGRIND
+    CALLGRIND_DUMP_STATS_AT(name);
+#endif
+    Py_RETURN_NONE;
+}
+
+static PyMethodDef floor_methods[] = {
+    {"calc_width", calc_width, METH_VARARGS, NULL},
+    {"calc_text_pos", calc_text_pos, METH_VARARGS, NULL},
+    {"is_wide_char", is_wide_char, METH_VARARGS, NULL},
+    {"move_next_char", move_next_char, METH_VARARGS, NULL},
+    {"cg_zero", cg_zero, METH_NOARGS, NULL},
+    {"cg_dump", cg_dump, METH_VARARGS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static struct PyModuleDef floor_module = {
+    PyModuleDef_HEAD_INIT, "termcols_floor", NULL, -1, floor_methods, NULL, NULL, NULL, NULL,
+};
+
+PyMODINIT_FUNC PyInit_termcols_floor(void) { return PyModule_Create(&floor_module); }
