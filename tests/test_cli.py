@@ -1,0 +1,278 @@
+"""The installed `termcols` command, run as a subprocess.
+
+Expected outputs are worked out from the column widths: ASCII letters, blanks,
+tabs and undecodable bytes 1; combining marks (U+0300..U+036F) 0; CJK, kana,
+Hangul syllables, full-width forms, U+3000 and emoji 2.
+"""
+
+import shutil
+import subprocess
+import sys
+import unicodedata
+from pathlib import Path
+
+import pytest
+
+TERMCOLS = Path(sys.executable).parent / "termcols"
+SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
+
+
+def run(args, stdin=b"", cwd=None, command=None):
+    return subprocess.run(
+        (command or [str(TERMCOLS)]) + list(args), input=stdin, capture_output=True, cwd=cwd, timeout=60
+    )
+
+
+def output(args, stdin=b""):
+    done = run(args, stdin)
+    assert done.returncode == 0, done.stderr
+    assert done.stderr == b""
+    return done.stdout
+
+
+def u8(text):
+    return text.encode("utf-8")
+
+
+# Widths of the sample's lines, in order.
+SAMPLE_WIDTHS = [
+    43,  # "Zoë and Renée ate crème brûlée at the café.": 43 letters, blanks and stops; 6 marks add 0
+    34,  # 17 CJK and kana characters
+    35,  # 15 Hangul syllables (30), 4 blanks and a full stop
+    32,  # 15 full-width letters, U+3000 and a full-width "!"
+    32,  # 26 ASCII columns and 3 emoji
+    32,  # 28 ASCII columns and 4 undecodable bytes
+    50,  # plain ASCII
+]
+
+SAMPLE_FOLD_20 = [
+    u8("Zoe\u0308 and Rene\u0301e ate cr"),  # 20 columns; the grave stays with its e on the next line
+    u8("e\u0300me bru\u0302le\u0301e at the ca"),
+    u8("fe\u0301."),
+    u8("日本語のテキストを端"),  # ten wide characters
+    u8("末で折り返す。"),
+    u8("한국어 텍스트도 두 "),  # 19 columns: the next syllable would take columns 20 and 21
+    u8("칸씩 차지합니다."),
+    u8("ＦＵＬＬＷＩＤＴＨ\u3000"),
+    u8("ｆｏｒｍｓ！"),
+    u8("Emoji, two columns "),  # 19 columns: the emoji would take columns 20 and 21
+    u8("\U0001F600 each: \U0001F389\U0001F44D"),
+    b"bad \xff\xfe bytes \xe6\x97 stay",  # 20 columns, one per undecodable byte
+    b" as they are",
+    b"Wrap this plain ASCI",
+    b"I line at blanks wit",
+    b"h fold -s.",
+]
+
+
+class TestSample:
+    def test_width_of_each_line(self):
+        assert output(["width", str(SAMPLE)]).split() == [b"%d" % w for w in SAMPLE_WIDTHS]
+
+    def test_width_max(self):
+        assert output(["width", "--max", str(SAMPLE)]) == b"50\n"
+
+    def test_fold_20(self):
+        assert output(["fold", "-w", "20", str(SAMPLE)]).split(b"\n") == SAMPLE_FOLD_20 + [b""]
+
+    def test_fold_20_at_blanks(self):
+        folded = output(["fold", "-s", "-w", "20", str(SAMPLE)]).split(b"\n")
+        assert folded[:2] == [u8("Zoe\u0308 and Rene\u0301e ate "), u8("cre\u0300me bru\u0302le\u0301e at the ")]
+        assert folded[-4:] == [b"Wrap this plain ", b"ASCII line at ", b"blanks with fold -s.", b""]
+
+    def test_utf8_bytes_mode_measures_like_text(self):
+        # The sample's only malformed bytes are single undecodable bytes, one column each in both modes.
+        assert output(["width", "--encoding", "utf8", str(SAMPLE)]).split() == [b"%d" % w for w in SAMPLE_WIDTHS]
+
+    @pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13, 21, 34, 49, 50])
+    @pytest.mark.parametrize("options", [[], ["-s"], ["--encoding", "utf8"]])
+    def test_fold_only_adds_line_breaks(self, width, options):
+        original = SAMPLE.read_bytes()
+        folded = output(["fold", "-w", str(width), *options, str(SAMPLE)])
+        assert folded.replace(b"\n", b"") == original.replace(b"\n", b"")
+        if width >= 2:  # no character is wider than 2
+            assert int(output(["width", "--max"], folded)) <= width
+
+    @pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13])
+    @pytest.mark.parametrize("options", [[], ["-s"], ["--encoding", "utf8"]])
+    def test_fold_splits_no_character(self, width, options):
+        well_formed = b"".join(line for line in SAMPLE.read_bytes().splitlines(True) if b"\xff" not in line)
+        for line in fold(well_formed, "-w", str(width), *options).split(b"\n"):
+            text = line.decode("utf-8")  # strict: a split sequence would not decode
+            assert not text or not unicodedata.combining(text[0]), "a mark was cut off its character"
+
+
+def fold(stdin, *args):
+    return output(["fold", *args], stdin)
+
+
+@pytest.mark.parametrize(
+    "stdin, args, expected",
+    [
+        (u8("日本\n"), ["-w", "1"], u8("日\n本\n")),  # wider than the line: alone
+        (u8("日\n"), ["-w", "1"], u8("日\n")),
+        (u8("ab日\n"), ["-w", "3"], u8("ab\n日\n")),  # 日 would end at column 4
+        (u8("ab日\n"), ["-w", "4"], u8("ab日\n")),
+        (u8("e\u0301a\n"), ["-w", "1"], u8("e\u0301\na\n")),  # the mark stays with its e
+        (u8("日\u0301x\n"), ["-w", "1"], u8("日\u0301\nx\n")),
+        (u8("\u0301ab\n"), ["-w", "1"], u8("\u0301a\nb\n")),  # a leading mark takes no column
+        (u8("\U0001F600\U0001F600\n"), ["-w", "1"], u8("\U0001F600\n\U0001F600\n")),
+        (u8("\U0001F600\U0001F600\n"), ["-w", "3"], u8("\U0001F600\n\U0001F600\n")),
+        (b"abcd\n", ["-w", "4"], b"abcd\n"),
+        (b"abcd\r\nef\r\n", ["-w", "2"], b"ab\r\ncd\r\nef\r\n"),  # CRLF lines break with CRLF
+        (b"abc", ["-w", "2"], b"ab\nc"),  # no line ending is added at the end
+        (b"ab\r", ["-w", "2"], b"ab\n\r"),  # a CR without LF is text
+        (b"\n\n", ["-w", "2"], b"\n\n"),
+        (b"", ["-w", "2"], b""),
+        (b"a\tb\n", ["-w", "2"], b"a\t\nb\n"),  # a tab is one column
+        (b"\xff\xfe\xfd\n", ["-w", "2"], b"\xff\xfe\n\xfd\n"),
+        (b"\xe6\x97\xe6\x97\xa5\n", ["-w", "2"], b"\xe6\x97\n\xe6\x97\xa5\n"),  # a cut-short sequence: 2 bytes, 2 columns
+        (u8("日本 語のテキスト\n"), ["-s", "-w", "6"], u8("日本 \n語のテ\nキスト\n")),
+        (b"abc defgh\n", ["-s", "-w", "4"], b"abc \ndefg\nh\n"),
+        (u8("ab \u0301cd\n"), ["-s", "-w", "4"], u8("ab \u0301\ncd\n")),  # a mark on the blank stays with it
+        (b"a\tbc d\n", ["-s", "-w", "3"], b"a\t\nbc \nd\n"),  # a tab is a blank
+        (b"a\xe6\x97\xa5b\n", ["--encoding", "utf8", "-w", "2"], b"a\n\xe6\x97\xa5\nb\n"),
+        (b"\x93\xfa\x96\x7bA\n", ["--encoding", "wide", "-w", "3"], b"\x93\xfa\n\x96\x7bA\n"),
+        (b"\x93\xfa\n", ["--encoding", "wide", "-w", "1"], b"\x93\xfa\n"),
+        (b"\xe6\x97\xa5\n", ["--encoding", "narrow", "-w", "2"], b"\xe6\x97\n\xa5\n"),
+    ],
+)
+def test_fold(stdin, args, expected):
+    assert fold(stdin, *args) == expected
+
+
+@pytest.mark.skipif(shutil.which("fold") is None, reason="no coreutils fold")
+@pytest.mark.parametrize("width", [1, 3, 4, 5, 7, 10])
+@pytest.mark.parametrize(
+    "text",
+    [b"hello world", b"a bb ccc dddd eeeee", b"  leading and trailing  ", b"nospaceatallinthisline", b"x  y   z"],
+)
+def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
+    # On ASCII text without tabs a column is a byte, so coreutils is a fair judge.
+    expected = subprocess.run(["fold", "-s", "-w", str(width)], input=text + b"\n", capture_output=True).stdout
+    assert fold(text + b"\n", "-s", "-w", str(width)) == expected
+
+
+@pytest.mark.parametrize(
+    "stdin, columns, expected",
+    [
+        (u8("ab日cd\n"), "1-2", b"ab\n"),
+        (u8("ab日cd\n"), "3-3", b"\n"),  # only half of 日 (columns 3 and 4)
+        (u8("ab日cd\n"), "3-4", u8("日\n")),
+        (u8("ab日cd\n"), "4-5", b"c\n"),
+        (u8("ab日cd\n"), "2-4", u8("b日\n")),
+        (u8("ab日cd\n"), "3-", u8("日cd\n")),
+        (u8("ab日cd\n"), "-3", b"ab\n"),
+        (u8("ab日cd\n"), "5", b"c\n"),
+        (u8("ab日cd\n"), "7-9", b"\n"),
+        (u8("e\u0301xy\n"), "1-1", u8("e\u0301\n")),
+        (u8("e\u0301xy\n"), "2-3", b"xy\n"),
+        (u8("xe\u0301y\n"), "2-2", u8("e\u0301\n")),
+        (u8("\u0301ab\n"), "1-1", u8("\u0301a\n")),
+        (u8("a\U0001F600b\n"), "2-3", u8("\U0001F600\n")),
+        (u8("a\U0001F600b\n"), "3-4", b"b\n"),
+        (b"abc\r\nxyz\r\n", "2-2", b"b\r\ny\r\n"),
+        (b"abc", "1-1", b"a"),
+        (b"a\xffb\n", "2-2", b"\xff\n"),
+    ],
+)
+def test_cut(stdin, columns, expected):
+    assert output(["cut", "-c", columns], stdin) == expected
+
+
+@pytest.mark.parametrize(
+    "encoding, stdin, columns, expected",
+    [
+        ("wide", b"A\x93\xfa\x96\x7b\n", "2-3", b"\x93\xfa\n"),
+        ("wide", b"A\x93\xfa\x96\x7b\n", "3-4", b"\n"),  # each edge falls inside a character
+        ("wide", b"A\x93\xfa\x96\x7b\n", "2-", b"\x93\xfa\x96\x7b\n"),
+        ("narrow", b"\xe6\x97\xa5\n", "2-3", b"\x97\xa5\n"),
+        ("utf8", b"a\xe6\x97\xa5b\n", "2-3", b"\xe6\x97\xa5\n"),
+        ("utf8", b"a\xe6\x97\xa5b\n", "3-4", b"b\n"),
+    ],
+)
+def test_cut_bytes(encoding, stdin, columns, expected):
+    assert output(["cut", "--encoding", encoding, "-c", columns], stdin) == expected
+
+
+@pytest.mark.parametrize(
+    "stdin, expected",
+    [
+        (u8("ab\r\n日本\n\n\u0301\n"), b"2\n4\n0\n0\n"),  # CR is part of the line ending
+        (b"\r\n", b"0\n"),
+        (b"last line", b"9\n"),
+        (b"", b""),
+        (b"\x0e\x0f\x7f\n", b"0\n"),  # shift-out, shift-in and DEL take no column
+    ],
+)
+def test_width(stdin, expected):
+    assert output(["width"], stdin) == expected
+
+
+@pytest.mark.parametrize(
+    "encoding, stdin, expected",
+    [("utf8", u8("日本\n"), b"4\n"), ("wide", u8("日本\n"), b"6\n"), ("narrow", u8("日本\n"), b"6\n")],
+)
+def test_width_bytes(encoding, stdin, expected):
+    assert output(["width", "--encoding", encoding], stdin) == expected
+
+
+def test_width_max_of_no_input_is_0():
+    assert output(["width", "--max"]) == b"0\n"
+
+
+class TestFiles:
+    @pytest.fixture
+    def files(self, tmp_path):
+        (tmp_path / "a.txt").write_bytes(u8("日本\n"))
+        (tmp_path / "b.txt").write_bytes(b"abc\n")
+        (tmp_path / "dir").mkdir()
+        return tmp_path
+
+    @pytest.mark.parametrize("bad", ["missing.txt", "dir"])
+    def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad):
+        done = run(["width", "a.txt", bad, "b.txt"], cwd=files)
+        assert done.returncode == 2
+        assert done.stdout == b"4\n3\n"
+        [message] = done.stderr.decode().splitlines()
+        assert message.startswith(f"termcols: {bad}: ")
+
+    def test_dash_reads_standard_input_in_its_place(self, files):
+        done = run(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n", cwd=files)
+        assert (done.returncode, done.stdout) == (0, b"4\n2\n3\n")
+
+    def test_max_over_all_files(self, files):
+        assert run(["width", "--max", "b.txt", "a.txt"], cwd=files).stdout == b"4\n"
+
+
+@pytest.mark.parametrize("command", [[], ["width"], ["fold"], ["cut"]])
+def test_help(command):
+    done = run(command + ["--help"])
+    assert done.returncode == 0
+    assert done.stdout.startswith(" ".join(["usage: termcols"] + command).encode())
+
+
+@pytest.mark.parametrize(
+    "args",
+    [
+        [],
+        ["fold"],
+        ["fold", "-w", "0"],
+        ["fold", "-w", "x"],
+        ["cut", "-c", "3-2"],
+        ["cut", "-c", "0-2"],
+        ["cut", "-c", "-"],
+        ["cut", "-c", "a-b"],
+        ["width", "--encoding", "latin1"],
+        ["wrap"],
+    ],
+)
+def test_usage_errors(args):
+    done = run(args)
+    assert done.returncode == 2
+    assert b"usage: termcols" in done.stderr and done.stdout == b""
+
+
+def test_runs_as_a_module(tmp_path):
+    done = run(["fold", "-w", "1"], stdin=u8("日本\n"), cwd=tmp_path, command=[sys.executable, "-m", "termcols_cli"])
+    assert (done.returncode, done.stdout) == (0, u8("日\n本\n"))
