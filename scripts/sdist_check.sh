@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks that the sdist is complete: builds it, builds a wheel from the unpacked
+# sdist alone, installs that wheel into a fresh venv and runs the module, the
+# stubs' presence and the termcols command on the sample shipped in the sdist.
+#
+#   bash scripts/sdist_check.sh PYTHON
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+py=${1:?usage: sdist_check.sh PYTHON}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pip=(-m pip install -q --disable-pip-version-check)
+
+"$py" -m venv "$work/tools"
+"$work/tools/bin/python" "${pip[@]}" build
+"$work/tools/bin/python" -m build --sdist --outdir "$work/sdist" "$root"
+
+mkdir "$work/unpacked"
+tar -xzf "$work"/sdist/termcols-*.tar.gz -C "$work/unpacked"
+src=$(echo "$work"/unpacked/termcols-*)
+"$work/tools/bin/python" -m build --wheel --outdir "$work/wheel" "$src"
+
+"$py" -m venv "$work/venv"
+"$work/venv/bin/python" "${pip[@]}" "$work"/wheel/termcols-*.whl
+cd "$work"
+"$work/venv/bin/python" -c '
+import pathlib, termcols, termcols_cli
+stubs = pathlib.Path(termcols.__file__).parent / "termcols-stubs" / "__init__.pyi"
+assert stubs.is_file(), "the wheel has no stubs"
+print("termcols", termcols.get_byte_encoding(), termcols.calc_width("日本語"))
+'
+"$work/venv/bin/termcols" fold -w 20 "$src/samples/sample.txt"
+"$work/venv/bin/termcols" width --max "$src/samples/sample.txt"
+echo "sdist check: ok ($(basename "$work"/sdist/termcols-*.tar.gz))"
