@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "chars/checked.hpp"
@@ -10,6 +11,9 @@
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "text/byte_encoding.hpp"
+#include "text/fast_scan.hpp"
+#include "text/units.hpp"
+#include "text/width.hpp"
 
 namespace termcols {
 
@@ -48,23 +52,89 @@ constexpr ColumnPos utf8_pos_for_col_scalar(const std::uint8_t* text, Offset cou
     return {pos, col};
 }
 
+// The fast walks take a block whole only when the column after it stays at or below
+// pref_col: then the plain walk would have taken every unit of it too. At the first
+// block that does not fit, the plain walk goes on from its start and stops inside it.
+template <class Unit>
+inline ColumnPos span_pos_for_col_fast(const Unit* p, Offset start, Offset end, std::int32_t pref_col) noexcept {
+    std::int32_t col = 0;
+    Offset pos = start;
+    if constexpr (sizeof(Unit) == 1) {
+        while (end - pos >= fast::byte_chunk) {
+            const int w = static_cast<int>(fast::byte_chunk) - fast::count_bits(fast::classify_bytes(p + pos).zero);
+            if (col + w > pref_col) break;
+            col += w;
+            pos += fast::byte_chunk;
+        }
+    } else {
+        fast::OrdRange row = fast::row_of(p[pos]);
+        while (end - pos >= fast::unit_chunk) {
+            const int w = fast::chunk_width(p + pos, row);
+            if (w < 0) {
+                for (const Offset stop = pos + fast::unit_chunk; pos < stop; ++pos) {
+                    const int width = lookup_width(static_cast<std::int32_t>(p[pos]));
+                    if (col + width > pref_col) return {pos, col};
+                    col += width;
+                }
+                continue;
+            }
+            if (col + w > pref_col) break;
+            col += w;
+            pos += fast::unit_chunk;
+        }
+    }
+    const ColumnPos rest = text_pos_for_col_scalar(UnitSpan<Unit>{p, end}, pos, end, pref_col - col);
+    return {rest.pos, rest.col + col};
+}
+
+TERMCOLS_FLATTEN inline ColumnPos utf8_pos_for_col_fast(const std::uint8_t* text, Offset count, Offset start,
+                                                        Offset end, std::int32_t pref_col) noexcept {
+    std::int32_t col = 0;
+    Offset pos = start;
+    while (pos < end) {
+        if (text[pos] < 0x80 && end - pos >= fast::byte_chunk) {
+            const fast::ByteMasks m = fast::classify_bytes(text + pos);
+            const int ascii = m.high == 0 ? static_cast<int>(fast::byte_chunk) : std::countr_zero(m.high);
+            const int w = ascii - fast::count_bits(m.zero & ((1u << ascii) - 1));
+            if (col + w > pref_col) {
+                const ColumnPos rest = utf8_pos_for_col_scalar(text, count, pos, end, pref_col - col);
+                return {rest.pos, rest.col + col};
+            }
+            col += w;
+            pos += ascii;
+            if (m.high == 0) continue;
+        }
+        // A character of 0x80 and above, or one of the last bytes before end.
+        const Decoded d = decode_utf8(text, count, pos);
+        const int width = lookup_width(static_cast<std::int32_t>(d.ord));
+        if (col + width > pref_col) break;
+        col += width;
+        pos = d.next;
+    }
+    return {pos, col};
+}
+
 template <class Units>
-constexpr Checked<ColumnPos> text_pos_for_col(const Units& units, Offset start_offs, Offset end_offs,
+inline Checked<ColumnPos> text_pos_for_col(const Units& units, Offset start_offs, Offset end_offs,
                                               std::int32_t pref_col) noexcept {
     const Offset end = std::min(end_offs, units.size());
     // A negative pref_col stops the walk before its first unit, whatever that holds.
     if (pref_col < 0 || start_offs >= end) return {{start_offs, 0}};
     if (start_offs < 0) return fail<ColumnPos>(Fault::outside, "start_offs");
-    return {text_pos_for_col_scalar(units, start_offs, end, pref_col)};
+    if constexpr (is_unit_span<Units>) {
+        return {span_pos_for_col_fast(units.data, start_offs, end, pref_col)};
+    } else {
+        return {text_pos_for_col_scalar(units, start_offs, end, pref_col)};  // UTF-16 units made on the fly
+    }
 }
 
-constexpr Checked<ColumnPos> text_pos_for_col(const std::uint8_t* text, Offset count, Offset start_offs,
+inline Checked<ColumnPos> text_pos_for_col(const std::uint8_t* text, Offset count, Offset start_offs,
                                               Offset end_offs, std::int32_t pref_col, ByteEncoding mode) noexcept {
     if (mode == ENC_UTF8) {
         const Offset end = std::min(end_offs, count);
         if (pref_col < 0 || start_offs >= end) return {{start_offs, 0}};
         if (start_offs < 0) return fail<ColumnPos>(Fault::outside, "start_offs");
-        return {utf8_pos_for_col_scalar(text, count, start_offs, end, pref_col)};
+        return {utf8_pos_for_col_fast(text, count, start_offs, end, pref_col)};
     }
 
     // One column a byte: the position is computed, not walked.

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "chars/checked.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "text/byte_encoding.hpp"
+#include "text/fast_scan.hpp"
+#include "text/units.hpp"
 
 namespace termcols {
 
@@ -31,19 +34,81 @@ constexpr Offset utf8_width_scalar(const std::uint8_t* text, Offset count, Offse
     return sum;
 }
 
+// The fast walks: whole blocks where fast_scan can measure them at once, a lookup
+// per unit or character elsewhere. Same preconditions and results as the plain walks.
+template <class Unit>
+inline Offset span_width_fast(const Unit* p, Offset n) noexcept {
+    Offset sum = 0, i = 0;
+    if constexpr (sizeof(Unit) == 1) {
+        // Byte values measure 0 or 1: the count less the zero-width bytes.
+        i = n / fast::byte_chunk * fast::byte_chunk;
+        sum = i - fast::count_zero_width_bytes(p, i);
+    } else {
+        fast::OrdRange row = fast::row_of(n > 0 ? p[0] : 0);
+        for (; n - i >= fast::unit_chunk; i += fast::unit_chunk) {
+            const int w = fast::chunk_width(p + i, row);
+            if (w >= 0) {
+                sum += w;
+                continue;
+            }
+            for (Offset k = i; k < i + fast::unit_chunk; ++k) sum += lookup_width(static_cast<std::int32_t>(p[k]));
+        }
+    }
+    for (; i < n; ++i) sum += lookup_width(static_cast<std::int32_t>(p[i]));
+    return sum;
+}
+
+// ASCII runs a chunk at a time; the decoder only at bytes of 0x80 and above. Chunks
+// are read only where they lie wholly before end.
+TERMCOLS_FLATTEN inline Offset utf8_width_fast(const std::uint8_t* text, Offset count, Offset start,
+                                               Offset end) noexcept {
+    Offset sum = 0;
+    for (Offset pos = start; pos < end;) {
+        if (text[pos] < 0x80) {
+            if (end - pos < fast::byte_chunk) {
+                sum += lookup_width(text[pos]);
+                ++pos;
+                continue;
+            }
+            const fast::ByteMasks m = fast::classify_bytes(text + pos);
+            if (m.high == 0) {
+                sum += fast::byte_chunk - fast::count_bits(m.zero);
+                pos += fast::byte_chunk;
+                continue;
+            }
+            const int ascii = std::countr_zero(m.high);
+            sum += ascii - fast::count_bits(m.zero & ((1u << ascii) - 1));
+            pos += ascii;
+        }
+        const Decoded d = decode_utf8(text, count, pos);
+        sum += lookup_width(static_cast<std::int32_t>(d.ord));
+        pos = d.next;
+    }
+    return sum;
+}
+
+template <class Units>
+inline constexpr bool is_unit_span = false;
+template <class Unit>
+inline constexpr bool is_unit_span<UnitSpan<Unit>> = true;
+
 // Width of the units from start_offs up to end_offs; a range that reaches past the
 // text ends at its end.
 template <class Units>
-constexpr Checked<Offset> text_width(const Units& units, Offset start_offs, Offset end_offs) noexcept {
+inline Checked<Offset> text_width(const Units& units, Offset start_offs, Offset end_offs) noexcept {
     const Offset end = std::min(end_offs, units.size());
     if (start_offs >= end) return {0};
     if (start_offs < 0) return fail<Offset>(Fault::outside, "start_offs");
-    return {text_width_scalar(units, start_offs, end)};
+    if constexpr (is_unit_span<Units>) {
+        return {span_width_fast(units.at(start_offs), end - start_offs)};
+    } else {
+        return {text_width_scalar(units, start_offs, end)};  // UTF-16 units made on the fly
+    }
 }
 
 // Under UTF-8 a character that starts inside the range is measured whole; under the
 // other modes every byte is one column and nothing is read.
-constexpr Checked<Offset> text_width(const std::uint8_t* text, Offset count, Offset start_offs, Offset end_offs,
+inline Checked<Offset> text_width(const std::uint8_t* text, Offset count, Offset start_offs, Offset end_offs,
                                      ByteEncoding mode) noexcept {
     if (mode != ENC_UTF8) {
         const auto difference = subtract_offsets(end_offs, start_offs);
@@ -53,7 +118,7 @@ constexpr Checked<Offset> text_width(const std::uint8_t* text, Offset count, Off
     const Offset end = std::min(end_offs, count);
     if (start_offs >= end) return {0};
     if (start_offs < 0) return fail<Offset>(Fault::outside, "start_offs");
-    return {utf8_width_scalar(text, count, start_offs, end)};
+    return {utf8_width_fast(text, count, start_offs, end)};
 }
 
 }  // namespace termcols
