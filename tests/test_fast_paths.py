@@ -1,0 +1,101 @@
+"""The block-at-a-time walks against the plain model: long runs of one kind of character
+(whole chunks of 8 or 16 units), broken by characters of other widths, in every str
+storage kind and in UTF-8 bytes, over ranges that start and end at every alignment."""
+import termcols
+from hypothesis import given, strategies as st
+
+import model
+from conftest import UTF16
+
+# Families whose runs fill whole chunks: ASCII, the zero-width bytes, latin-1, marks
+# and other narrow scripts, wide ranges, astral characters, and the neighbours of
+# every row bound.
+BOUNDS = [b + d for b, _ in model.WIDTH_TABLE for d in (-1, 0, 1) if 0 <= b + d <= 0x10FFFF
+          and not 0xD800 <= b + d <= 0xDFFF]
+FAMILIES = [
+    "The quick brown fox 0123456789",
+    "\x0e\x0f\x7f\x01\x1b",
+    "\x80\x85\x9f\xa0\xe9\xff",
+    "e\u0301a\u0308o\u0483\u05d0\u0915\u10fb\u10fc",
+    "\u4e00\u65e5\u672c\u8a9e\uac00\ud7a3\u3000\uff01",
+    "\u1100\u115f\u2329\u232a\u3099\u303f\ufe10\ufe6b\uffe6",
+    "\U0001F600\U00020000\U0003FFFD\U0003FFFE\U0010FFFD",
+    "".join(chr(o) for o in BOUNDS),
+]
+
+# Up to a row bound and one past it: a chunk of these is one row but for its last unit.
+NEAR_BOUNDS = ["".join(chr(o) for o in range(b - 6, b + 2)) for b, _ in model.WIDTH_TABLE[:-1]
+               if not 0xD800 <= b + 1 <= 0xDFFF]
+RUN = st.tuples(st.sampled_from(FAMILIES + NEAR_BOUNDS), st.integers(0, 1000), st.integers(1, 40))
+
+
+def build(runs):
+    """Runs of one family each, cycling through it from a random point."""
+    out = []
+    for family, at, n in runs:
+        if n % 3 == 0:
+            out.append(family[at % len(family)] * n)  # one character repeated: one row throughout
+        else:
+            out.append("".join(family[(at + i) % len(family)] for i in range(n)))
+    return "".join(out)
+
+
+# A last character that sets the storage kind of an otherwise narrower text.
+WIDEST = st.sampled_from(["", "\xff", "\u0100", "\u4e00", "\U0001F600"])
+TEXTS = st.builds(lambda runs, widest: build(runs) + widest, st.lists(RUN, max_size=12), WIDEST)
+ALIGN = st.integers(0, 31)
+
+
+def units_of(text):
+    return model.str_units(text, UTF16)
+
+
+def reached_columns(widths, start, end):
+    """Every column that the walk from start reaches before end."""
+    cols, col = [], 0
+    for w in widths[start:end]:
+        col += w
+        cols.append(col)
+    return cols
+
+
+@given(TEXTS, ALIGN, ALIGN)
+def test_str_width_over_every_alignment(text, lead, tail):
+    n = len(units_of(text))
+    end = max(n - tail, 1)
+    assert termcols.calc_width(text, lead, end) == model.calc_width(text, lead, end, utf16=UTF16)
+
+
+@given(TEXTS, ALIGN, ALIGN, st.data())
+def test_str_column_search_stops_where_the_plain_walk_does(text, lead, tail, data):
+    units = units_of(text)
+    end = len(units) - tail
+    cols = reached_columns([model.width(u) for u in units], lead, end) or [0]
+    # Exactly a reached column (marks after it are taken), one short of it (a wide
+    # character is left), or anywhere.
+    pref = data.draw(st.one_of(st.sampled_from(cols), st.sampled_from(cols).map(lambda c: c - 1),
+                               st.integers(0, cols[-1] + 2)))
+    assert termcols.calc_text_pos(text, lead, end, pref) == model.calc_text_pos(text, lead, end, pref,
+                                                                                  utf16=UTF16)
+
+
+MALFORMED = st.sampled_from([b"\x80", b"\xbf", b"\xc0\x80", b"\xe4\xb8", b"\xed\xa0\x80", b"\xf0\x9f\x98",
+                             b"\xf4\x90\x80\x80", b"\xf8", b"\xff", b"\xe4A"])
+BYTE_TEXTS = st.builds(
+    lambda runs, bad: b"".join(part for pair in zip(runs, bad + [b""] * len(runs)) for part in pair),
+    st.lists(st.lists(RUN, max_size=3).map(lambda r: build(r).encode("utf-8")), max_size=6),
+    st.lists(MALFORMED, max_size=6))
+
+
+@given(BYTE_TEXTS, ALIGN, ALIGN, st.data())
+def test_utf8_walks_over_every_alignment(data_bytes, lead, tail, data):
+    end = max(len(data_bytes) - tail, 1)
+    assert termcols.calc_width(data_bytes, lead, end) == model.calc_width(data_bytes, lead, end)
+    col, pos, cols = 0, lead, [0]
+    while pos < min(end, len(data_bytes)):
+        o, pos = model.decode_utf8(data_bytes, pos)
+        col += model.width(o)
+        cols.append(col)
+    pref = data.draw(st.one_of(st.sampled_from(cols), st.sampled_from(cols).map(lambda c: c - 1),
+                               st.integers(0, col + 2)))
+    assert termcols.calc_text_pos(data_bytes, lead, end, pref) == model.calc_text_pos(data_bytes, lead, end, pref)
