@@ -5,6 +5,7 @@ shows as a drift in sys.getrefcount of its arguments, of True/False/None or of t
 result types; an object leaked per call shows as traced memory that grows with the
 number of calls.
 """
+import array
 import gc
 import itertools
 import sys
@@ -124,9 +125,10 @@ def test_reference_counts_and_traced_memory_stay_flat():
     try:
         before_memory = tracemalloc.get_traced_memory()[0]
         for case in CASES:
-            before = [sys.getrefcount(o) for o in watched]
+            # Held as raw numbers: a list of ints would itself refer to the small ints watched.
+            before = array.array("q", (sys.getrefcount(o) for o in watched))
             run_case(*case, times=CALLS_PER_CASE)
-            after = [sys.getrefcount(o) for o in watched]
+            after = array.array("q", (sys.getrefcount(o) for o in watched))
             drift = [(repr(o)[:30], a - b) for o, b, a in zip(watched, before, after) if a != b]
             assert not drift, f"{case[1]}{case[2]!r}"[:80] + f" in {case[0]}: reference counts moved {drift}"
         gc.collect()
