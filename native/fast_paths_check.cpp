@@ -310,6 +310,17 @@ int main(int argc, char** argv) {
         const auto narrow = gen.text(0xFF, n);
         check_units<std::uint16_t>(narrow, "ucs2 of latin-1", gen);
         check_units<std::uint32_t>(narrow, "ucs4 of latin-1", gen);
+        if (r % 8 == 0) {
+            // ASCII runs longer than 255 chunks, where the vector counters are summed,
+            // with a few zero-width bytes and one character of 0x80 or above near the end.
+            std::vector<std::uint32_t> run(4096 + 16 * 255 + gen.below(64), r % 16 == 0 ? 0x7F : 'x');  // all zero-width: every lane counts past 255
+            for (int k = 0; k < 40; ++k) run[gen.below(run.size())] = "\x0e\x0f\x7f"[gen.below(3)];
+            run[run.size() - 1 - gen.below(40)] = 0xE9;
+            check_units<std::uint8_t>(run, "ucs1 long run", gen);
+            std::vector<std::uint8_t> bytes;
+            for (const std::uint32_t c : run) encode(bytes, c);
+            check_utf8(bytes, gen);
+        }
     }
 
     std::printf("fast_paths_check: %lld checks, %lld mismatches (seed %llu, %ld rounds)\n", checks, failures, seed,

@@ -67,7 +67,7 @@ inline ColumnPos span_pos_for_col_fast(const Unit* p, Offset start, Offset end, 
             pos += fast::byte_chunk;
         }
     } else {
-        fast::OrdRange row = fast::row_of(p[pos]);
+        fast::RowRun<Unit> row(p[pos]);
         while (end - pos >= fast::unit_chunk) {
             const int w = fast::chunk_width(p + pos, row);
             if (w < 0) {

@@ -193,6 +193,29 @@ inline std::ptrdiff_t count_zero_width_bytes(const std::uint8_t* p, std::ptrdiff
     }
     return zeros;
 }
+
+// Width of the whole ASCII chunks from p on, at most n bytes; taken gets the bytes
+// measured, a multiple of 16 that stops before the first chunk with a byte >= 0x80.
+inline std::ptrdiff_t ascii_chunks_width(const std::uint8_t* p, std::ptrdiff_t n, std::ptrdiff_t& taken) noexcept {
+    const std::uint8_t* const first = p;
+    std::ptrdiff_t zeros = 0;
+    bool more = true;
+    while (more && n >= 16) {
+        __m128i acc = _mm_setzero_si128();
+        for (int b = 0; b < 255 && n >= 16; ++b, p += 16, n -= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(x) != 0) {
+                more = false;
+                break;
+            }
+            acc = _mm_sub_epi8(acc, zero_width_bytes(x));
+        }
+        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        zeros += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    }
+    taken = p - first;
+    return taken - zeros;
+}
 #else
 inline constexpr std::ptrdiff_t byte_chunk = 8;
 
@@ -236,6 +259,17 @@ inline std::ptrdiff_t count_zero_width_bytes(const std::uint8_t* p, std::ptrdiff
     std::ptrdiff_t zeros = 0;
     for (; n >= 8; n -= 8, p += 8) zeros += std::popcount(word::zero_width(word::load(p)));
     return zeros;
+}
+
+inline std::ptrdiff_t ascii_chunks_width(const std::uint8_t* p, std::ptrdiff_t n, std::ptrdiff_t& taken) noexcept {
+    std::ptrdiff_t width = 0;
+    taken = 0;
+    for (; n - taken >= 8; taken += 8) {
+        const std::uint64_t x = word::load(p + taken);
+        if (x & word::high) break;
+        width += 8 - std::popcount(word::zero_width(x));
+    }
+    return width;
 }
 #endif
 
@@ -304,23 +338,6 @@ inline std::uint32_t units_above<std::uint32_t>(const std::uint32_t* p, std::uin
 }
 
 template <>
-inline std::uint32_t units_outside<std::uint16_t>(const std::uint16_t* p, std::uint32_t lo, std::uint32_t hi) noexcept {
-    // A row may run past U+FFFF; no 16-bit unit does.
-    const __m128i x = sse::load8(p);
-    const std::uint32_t top = hi > 0xFFFF ? 0xFFFF : hi;
-    return sse::mask16(_mm_or_si128(_mm_cmplt_epi16(x, sse::bias16(lo)), _mm_cmpgt_epi16(x, sse::bias16(top))));
-}
-template <>
-inline std::uint32_t units_outside<std::uint32_t>(const std::uint32_t* p, std::uint32_t lo, std::uint32_t hi) noexcept {
-    // hi may be past every code point (the row past the table): clamp it to int range.
-    const __m128i l = _mm_set1_epi32(static_cast<int>(lo));
-    const __m128i h = _mm_set1_epi32(static_cast<int>(hi > 0x7FFFFFFF ? 0x7FFFFFFF : hi));
-    const __m128i a = sse::load4(p), b = sse::load4(p + 4);
-    return sse::mask32(_mm_or_si128(_mm_cmplt_epi32(a, l), _mm_cmpgt_epi32(a, h)),
-                       _mm_or_si128(_mm_cmplt_epi32(b, l), _mm_cmpgt_epi32(b, h)));
-}
-
-template <>
 inline std::uint32_t units_zero_low<std::uint16_t>(const std::uint16_t* p) noexcept {
     const __m128i x = sse::load8(p);
     __m128i m = _mm_setzero_si128();
@@ -367,17 +384,56 @@ inline int count_bits(std::uint32_t m) noexcept {
 #define TERMCOLS_FLATTEN
 #endif
 
-// Width of 8 units taken at once, or -1 when they need a lookup each. row is the run
-// the text was last in; it moves to the row of the chunk's last unit on a miss. A row
-// inside the low plane is covered by the low-plane test, so that test alone decides.
+// The row a walk is in, with its bounds ready to test 8 units against. Set again only
+// when the text leaves the row, so the bounds stay in registers through a run.
 template <class Unit>
-inline int chunk_width(const Unit* p, OrdRange& row) noexcept {
-    if (row.hi > low_plane_bound &&
-        units_outside(p, static_cast<std::uint32_t>(row.lo), static_cast<std::uint32_t>(row.hi)) == 0)
-        return 8 * row.width;
+struct RowRun {
+    OrdRange row;
+#if defined(__SSE2__)
+    __m128i lo, hi;  // 16-bit lanes: sign-flipped, as sse::load8 gives the units
+#endif
+
+    explicit RowRun(std::uint32_t ord) noexcept { set(row_of(ord)); }
+
+    void set(const OrdRange& r) noexcept {
+        row = r;
+#if defined(__SSE2__)
+        if constexpr (sizeof(Unit) == 2) {
+            // A row may run past U+FFFF; no 16-bit unit does.
+            lo = sse::bias16(static_cast<std::uint32_t>(r.lo));
+            hi = sse::bias16(r.hi > 0xFFFF ? 0xFFFFu : static_cast<std::uint32_t>(r.hi));
+        } else {
+            lo = _mm_set1_epi32(r.lo);
+            hi = _mm_set1_epi32(r.hi);
+        }
+#endif
+    }
+
+    bool holds(const Unit* p) const noexcept {
+#if defined(__SSE2__)
+        if constexpr (sizeof(Unit) == 2) {
+            const __m128i x = sse::load8(p);
+            return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi16(x, lo), _mm_cmpgt_epi16(x, hi))) == 0;
+        } else {
+            const __m128i a = sse::load4(p), b = sse::load4(p + 4);
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, lo), _mm_cmpgt_epi32(a, hi)),
+                                                  _mm_or_si128(_mm_cmplt_epi32(b, lo), _mm_cmpgt_epi32(b, hi)))) == 0;
+        }
+#else
+        return units_outside(p, static_cast<std::uint32_t>(row.lo), static_cast<std::uint32_t>(row.hi)) == 0;
+#endif
+    }
+};
+
+// Width of 8 units taken at once, or -1 when they need a lookup each; then the run
+// moves to the row of the chunk's last unit. A row inside the low plane is covered by
+// the low-plane test, so that test alone decides there.
+template <class Unit>
+inline int chunk_width(const Unit* p, RowRun<Unit>& run) noexcept {
+    if (run.row.hi > low_plane_bound && run.holds(p)) return 8 * run.row.width;
     if (units_above(p, static_cast<std::uint32_t>(low_plane_bound)) == 0)
         return 8 - count_bits(units_zero_low(p));
-    row = row_of(p[7]);
+    run.set(row_of(p[7]));
     return -1;
 }
 

@@ -44,7 +44,7 @@ inline Offset span_width_fast(const Unit* p, Offset n) noexcept {
         i = n / fast::byte_chunk * fast::byte_chunk;
         sum = i - fast::count_zero_width_bytes(p, i);
     } else {
-        fast::OrdRange row = fast::row_of(n > 0 ? p[0] : 0);
+        fast::RowRun<Unit> row(n > 0 ? p[0] : 0);
         for (; n - i >= fast::unit_chunk; i += fast::unit_chunk) {
             const int w = fast::chunk_width(p + i, row);
             if (w >= 0) {
@@ -72,10 +72,16 @@ TERMCOLS_FLATTEN inline Offset utf8_width_fast(const std::uint8_t* text, Offset 
             }
             const fast::ByteMasks m = fast::classify_bytes(text + pos);
             if (m.high == 0) {
+                // A long ASCII run is measured chunk after chunk without the masks; a
+                // short one between other characters stays on the masks.
+                Offset taken = 0;
                 sum += fast::byte_chunk - fast::count_bits(m.zero);
                 pos += fast::byte_chunk;
+                sum += fast::ascii_chunks_width(text + pos, end - pos, taken);
+                pos += taken;
                 continue;
             }
+            // Its ASCII bytes, then the byte of 0x80 or above after them.
             const int ascii = std::countr_zero(m.high);
             sum += ascii - fast::count_bits(m.zero & ((1u << ascii) - 1));
             pos += ascii;
