@@ -2,7 +2,7 @@
 # Runs the whole test suite against a build of the extension made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (TERMCOLS_SANITIZE=ON).
 #
-#   bash scripts/sanitize.sh [PYTHON]
+#   bash scripts/sanitize.sh [PYTHON] [PYTEST_ARGS...]
 #
 # The interpreter itself is not instrumented, so the sanitizer runtime is preloaded
 # into the pytest process only (pip and cmake run without it). Any sanitizer report
@@ -11,6 +11,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 py=${1:-python3}
+[ $# -gt 0 ] && shift
 
 ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 work="$root/build/sanitize-$ver"
@@ -44,7 +45,7 @@ env LD_PRELOAD="$asan:$ubsan" \
   PYTHONMALLOC=malloc \
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  "$vpy" -X faulthandler -m pytest -p no:cacheprovider -q "$root/tests" 2>&1 | tee "$log"
+  "$vpy" -X faulthandler -m pytest -p no:cacheprovider -q "$root/tests" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 
