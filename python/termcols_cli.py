@@ -20,7 +20,8 @@ ByteEncoding = Literal["utf8", "wide", "narrow"]
 # calc_text_pos takes its column as a signed 32-bit int.
 _MAX_COLUMN = 2**31 - 1
 _ENCODINGS: Dict[str, ByteEncoding] = {"utf8": "utf8", "wide": "wide", "narrow": "narrow"}
-# Output is written in pieces of about this many bytes.
+# Input is read, and output written, in blocks of about this many bytes.
+_BLOCK_SIZE = 1 << 16
 _FLUSH_SIZE = 1 << 16
 
 
@@ -63,6 +64,7 @@ class _Kind(Generic[AnyStr]):
     encode: Callable[[AnyStr], bytes]
     char_end: Callable[[AnyStr, int, int], int]
     lf: AnyStr
+    cr: AnyStr
     crlf: AnyStr
     blanks: Tuple[AnyStr, AnyStr]
     empty: AnyStr
@@ -73,14 +75,15 @@ class _Kind(Generic[AnyStr]):
         encode: Callable[[AnyStr], bytes],
         char_end: Callable[[AnyStr, int, int], int],
         lf: AnyStr,
-        crlf: AnyStr,
+        cr: AnyStr,
         blanks: Tuple[AnyStr, AnyStr],
     ) -> None:
         self.decode = decode
         self.encode = encode
         self.char_end = char_end
         self.lf = lf
-        self.crlf = crlf
+        self.cr = cr
+        self.crlf = cr + lf
         self.blanks = blanks
         self.empty = lf[:0]
 
@@ -112,21 +115,12 @@ def _encode_text(t: str) -> bytes:
 
 
 def _text_kind() -> _Kind[str]:
-    return _Kind(_decode_text, _encode_text, _text_char_end, "\n", "\r\n", (" ", "\t"))
+    return _Kind(_decode_text, _encode_text, _text_char_end, "\n", "\r", (" ", "\t"))
 
 
 def _bytes_kind(encoding: str) -> _Kind[bytes]:
     char_end = _utf8_char_end if encoding == "utf8" else _byte_char_end
-    return _Kind(bytes, bytes, char_end, b"\n", b"\r\n", (b" ", b"\t"))
-
-
-def _content_end(kind: _Kind[AnyStr], t: AnyStr) -> int:
-    """Where the line's text ends and its line ending begins."""
-    if t.endswith(kind.crlf):
-        return len(t) - 2
-    if t.endswith(kind.lf):
-        return len(t) - 1
-    return len(t)
+    return _Kind(bytes, bytes, char_end, b"\n", b"\r", (b" ", b"\t"))
 
 
 def _width(t: AnyStr, start: int, end: int) -> int:
@@ -134,14 +128,17 @@ def _width(t: AnyStr, start: int, end: int) -> int:
     return termcols.calc_width(t, start, end) if end > start else 0
 
 
-def _fit(t: AnyStr, pos: int, end: int, columns: int) -> Tuple[int, int]:
-    """The longest run from pos that takes at most `columns` columns, zero-width
-    marks after its last character included, and the columns it takes."""
+def _fit_units(t: AnyStr, pos: int, end: int, columns: int) -> Tuple[int, int]:
     p, col = termcols.calc_text_pos(t, pos, end, columns)
-    if _UTF16_UNITS and isinstance(t, str) and pos < p < end and _is_high_surrogate(t, p - 1):
+    if isinstance(t, str) and pos < p < end and _is_high_surrogate(t, p - 1):
         # Never end between the two halves of a character above U+FFFF.
         p, col = p - 1, col - 1
     return p, col
+
+
+# The longest run from pos that takes at most `columns` columns (zero-width
+# marks after its last character included), and the columns it takes.
+_fit = _fit_units if _UTF16_UNITS else termcols.calc_text_pos
 
 
 def _after_marks(t: AnyStr, pos: int, end: int) -> int:
@@ -149,16 +146,21 @@ def _after_marks(t: AnyStr, pos: int, end: int) -> int:
     return termcols.calc_text_pos(t, pos, end, 0)[0] if pos < end else pos
 
 
-def fold_line(kind: _Kind[AnyStr], t: AnyStr, width: int, at_blanks: bool) -> List[AnyStr]:
-    """The pieces of one line folded at `width` columns; the added breaks repeat
-    the line's own ending (CRLF for a CRLF line, else LF)."""
-    end = _content_end(kind, t)
-    ending = t[end:]
-    brk = ending if ending == kind.crlf else kind.lf
-    pieces: List[AnyStr] = []
+def fold_long_line(
+    kind: _Kind[AnyStr], t: AnyStr, has_lf: bool, width: int, at_blanks: bool, pieces: List[AnyStr], p: int
+) -> None:
+    """Appends the pieces of one line (without its LF) that is wider than `width`
+    columns, folded at `width`; the added breaks repeat the line's own ending
+    (CRLF for a CRLF line). p is where the first piece would end by width, as
+    _fit(t, 0, len(t), width) gives: a CR at the end does not change it, since
+    that walk stopped before the end."""
+    end = len(t)
+    brk = kind.lf
+    if has_lf and t.endswith(kind.cr):
+        end -= 1
+        brk = kind.crlf
     pos = 0
     while True:
-        p, _ = _fit(t, pos, end, width)
         if p < end:
             if p == pos:
                 # A character wider than the line goes alone, with its marks.
@@ -168,17 +170,19 @@ def fold_line(kind: _Kind[AnyStr], t: AnyStr, width: int, at_blanks: bool) -> Li
                 if blank >= 0:
                     p = _after_marks(t, blank + 1, end)
         if p >= end:
-            pieces.append(t[pos:])
-            return pieces
+            pieces.append(t[pos:] if pos else t)
+            return
         pieces.append(t[pos:p])
         pieces.append(brk)
         pos = p
+        p = _fit(t, pos, end, width)[0]
 
 
-def cut_line(kind: _Kind[AnyStr], t: AnyStr, first: int, last: int) -> AnyStr:
-    """Columns first..last (1-based, inclusive) of one line, with its ending.
-    A wide character that crosses either edge is left out whole."""
-    end = _content_end(kind, t)
+def cut_line(kind: _Kind[AnyStr], t: AnyStr, has_lf: bool, first: int, last: int) -> AnyStr:
+    """Columns first..last (1-based, inclusive) of one line (without its LF),
+    with the CR of its CRLF ending. A wide character that crosses either edge
+    is left out whole."""
+    end = len(t) - 1 if has_lf and t.endswith(kind.cr) else len(t)
     pos, col = 0, 0
     if first > 1:
         pos, col = _fit(t, 0, end, first - 1)
@@ -189,7 +193,7 @@ def cut_line(kind: _Kind[AnyStr], t: AnyStr, first: int, last: int) -> AnyStr:
             pos = _after_marks(t, after, end)
     if last <= col:
         return t[end:]
-    stop, _ = _fit(t, pos, end, last - col)
+    stop = _fit(t, pos, end, last - col)[0]
     return t[pos:stop] + t[end:]
 
 
@@ -225,48 +229,92 @@ class _Errors:
         print(f"termcols: {name}: {error.strerror or error}", file=sys.stderr, flush=True)
 
 
-def _each_line(kind: _Kind[AnyStr], names: Sequence[str], errors: _Errors) -> Iterator[AnyStr]:
-    """The lines of the named files in order ('-' is standard input), each with
-    its line ending; a file that cannot be read is reported and skipped."""
+def _blocks(kind: _Kind[AnyStr], names: Sequence[str], errors: _Errors) -> Iterator[Tuple[AnyStr, bool]]:
+    """The input, file after file ('-' is standard input), in blocks of whole
+    lines, each with whether its last line ends with LF; a file that cannot be
+    read is reported and skipped."""
     for name in names or ["-"]:
         try:
             if name == "-":
-                yield from _lines(kind, sys.stdin.buffer)
+                yield from _read_blocks(kind, sys.stdin.buffer)
             else:
                 with open(name, "rb") as stream:
-                    yield from _lines(kind, stream)
+                    yield from _read_blocks(kind, stream)
         except OSError as e:
             errors.report(name, e)
 
 
-def _lines(kind: _Kind[AnyStr], stream: IO[bytes]) -> Iterator[AnyStr]:
-    # Splitting the raw bytes at LF first is safe: 0x0A is never part of a
-    # longer UTF-8 sequence or of a double-byte character.
-    for raw in stream:
-        yield kind.decode(raw)
+def _read_blocks(kind: _Kind[AnyStr], stream: IO[bytes]) -> Iterator[Tuple[AnyStr, bool]]:
+    # Cutting the raw bytes after an LF is safe: 0x0A is never part of a longer
+    # UTF-8 sequence or of a double-byte character. read1 hands on what a pipe
+    # has without waiting for a whole block.
+    read = getattr(stream, "read1", stream.read)
+    rest: List[bytes] = []
+    while True:
+        data = read(_BLOCK_SIZE)
+        if not data:
+            tail = b"".join(rest)
+            if tail:
+                yield kind.decode(tail), False
+            return
+        cut = data.rfind(b"\n") + 1
+        if cut == 0:
+            rest.append(data)
+            continue
+        rest.append(data[:cut])
+        yield kind.decode(b"".join(rest)), True
+        rest = [data[cut:]]
+
+
+def _lines(kind: _Kind[AnyStr], block: AnyStr, terminated: bool) -> Iterator[Tuple[AnyStr, bool]]:
+    """The lines of a block without their LF, each with whether an LF ended it."""
+    lines = block.split(kind.lf)
+    last = lines.pop()  # empty when the block ends with LF
+    for t in lines:
+        yield t, True
+    if not terminated:
+        yield last, False
 
 
 def _run_width(kind: _Kind[AnyStr], args: argparse.Namespace, out: _Output, errors: _Errors) -> None:
     widest = 0
-    for t in _each_line(kind, args.files, errors):
-        w = _width(t, 0, _content_end(kind, t))
+    for block, terminated in _blocks(kind, args.files, errors):
+        # The CR of a CRLF ending is no column; calc_width of a whole line
+        # needs no offsets, and of an empty one gives 0.
+        lines = block.replace(kind.crlf, kind.lf).split(kind.lf)
+        if terminated:
+            lines.pop()
+        widths = list(map(termcols.calc_width, lines))
         if args.max:
-            widest = max(widest, w)
-        else:
-            out.write(b"%d\n" % w)
+            widest = max(widest, max(widths, default=0))
+        elif widths:
+            out.write("\n".join(map(str, widths)).encode() + b"\n")
     if args.max:
         out.write(b"%d\n" % widest)
 
 
 def _run_fold(kind: _Kind[AnyStr], args: argparse.Namespace, out: _Output, errors: _Errors) -> None:
-    for t in _each_line(kind, args.files, errors):
-        out.write(kind.encode(kind.empty.join(fold_line(kind, t, args.width, args.spaces))))
+    width, at_blanks, lf, fit = args.width, args.spaces, kind.lf, _fit
+    for block, terminated in _blocks(kind, args.files, errors):
+        pieces: List[AnyStr] = []
+        append = pieces.append
+        for t, has_lf in _lines(kind, block, terminated):
+            p = fit(t, 0, len(t), width)[0]
+            if p >= len(t):
+                append(t)
+            else:
+                fold_long_line(kind, t, has_lf, width, at_blanks, pieces, p)
+            append(lf)
+        if not terminated:
+            pieces.pop()
+        out.write(kind.encode(kind.empty.join(pieces)))
 
 
 def _run_cut(kind: _Kind[AnyStr], args: argparse.Namespace, out: _Output, errors: _Errors) -> None:
     first, last = args.columns
-    for t in _each_line(kind, args.files, errors):
-        out.write(kind.encode(cut_line(kind, t, first, last)))
+    for block, terminated in _blocks(kind, args.files, errors):
+        cut = kind.lf.join([cut_line(kind, t, has_lf, first, last) for t, has_lf in _lines(kind, block, terminated)])
+        out.write(kind.encode(cut + kind.lf if terminated else cut))
 
 
 def _positive(value: str) -> int:

@@ -173,6 +173,7 @@ def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
         (u8("a\U0001F600b\n"), "3-4", b"b\n"),
         (b"abc\r\nxyz\r\n", "2-2", b"b\r\ny\r\n"),
         (b"abc", "1-1", b"a"),
+        (b"ab\r", "2-3", b"b\r"),  # a CR without LF is text, one column
         (b"a\xffb\n", "2-2", b"\xff\n"),
     ],
 )
@@ -201,6 +202,8 @@ def test_cut_bytes(encoding, stdin, columns, expected):
         (u8("ab\r\n日本\n\n\u0301\n"), b"2\n4\n0\n0\n"),  # CR is part of the line ending
         (b"\r\n", b"0\n"),
         (b"last line", b"9\n"),
+        (b"ab\r", b"3\n"),
+        (b"a\r\r\n", b"2\n"),
         (b"", b""),
         (b"\x0e\x0f\x7f\n", b"0\n"),  # shift-out, shift-in and DEL take no column
     ],
@@ -215,6 +218,16 @@ def test_width(stdin, expected):
 )
 def test_width_bytes(encoding, stdin, expected):
     assert output(["width", "--encoding", encoding], stdin) == expected
+
+
+def test_lines_longer_than_a_read_and_across_reads():
+    lines = [b"x" * 100_000, u8("日") * 30_000, b"", b"ab\r"] * 3
+    data = b"\n".join(lines) + b"\nend"
+    assert output(["width"], data).split() == [b"100000", b"60000", b"0", b"2"] * 3 + [b"3"]
+    folded = output(["fold", "-w", "7"], data)
+    assert folded.replace(b"\n", b"").replace(b"\r", b"") == data.replace(b"\n", b"").replace(b"\r", b"")
+    # 14286 pieces of at most 7 x, 10000 of three 日 (6 columns), the empty line and "ab"
+    assert folded.count(b"\n") == 3 * (14_286 + 10_000 + 1 + 1)
 
 
 def test_width_max_of_no_input_is_0():
