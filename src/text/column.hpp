@@ -23,6 +23,12 @@ struct ColumnPos {
     friend constexpr bool operator==(const ColumnPos&, const ColumnPos&) = default;
 };
 
+// Whether a unit of this width, taken at col, would pass pref_col. Summed wider than
+// the 32-bit column, so a column near 2^31 cannot wrap negative and let a unit in.
+constexpr bool passes(std::int32_t col, int width, std::int32_t pref_col) noexcept {
+    return std::int64_t{col} + width > pref_col;
+}
+
 // The plain walks: take units while the column stays at or below pref_col, so a
 // zero-width mark stays with the character before it. Require 0 <= start < end <= length.
 template <class Units>
@@ -32,7 +38,7 @@ constexpr ColumnPos text_pos_for_col_scalar(const Units& units, Offset start, Of
     Offset pos = start;
     for (auto unit = units.at(start); pos < end; ++pos, ++unit) {
         const int width = lookup_width(static_cast<std::int32_t>(*unit));
-        if (col + width > pref_col) break;
+        if (passes(col, width, pref_col)) break;
         col += width;
     }
     return {pos, col};
@@ -45,7 +51,7 @@ constexpr ColumnPos utf8_pos_for_col_scalar(const std::uint8_t* text, Offset cou
     while (pos < end) {
         const Decoded d = decode_utf8(text, count, pos);
         const int width = lookup_width(static_cast<std::int32_t>(d.ord));
-        if (col + width > pref_col) break;
+        if (passes(col, width, pref_col)) break;
         col += width;
         pos = d.next;
     }
@@ -62,7 +68,7 @@ inline ColumnPos span_pos_for_col_fast(const Unit* p, Offset start, Offset end, 
     if constexpr (sizeof(Unit) == 1) {
         while (end - pos >= fast::byte_chunk) {
             const int w = static_cast<int>(fast::byte_chunk) - fast::count_bits(fast::classify_bytes(p + pos).zero);
-            if (col + w > pref_col) break;
+            if (passes(col, w, pref_col)) break;
             col += w;
             pos += fast::byte_chunk;
         }
@@ -73,12 +79,12 @@ inline ColumnPos span_pos_for_col_fast(const Unit* p, Offset start, Offset end, 
             if (w < 0) {
                 for (const Offset stop = pos + fast::unit_chunk; pos < stop; ++pos) {
                     const int width = lookup_width(static_cast<std::int32_t>(p[pos]));
-                    if (col + width > pref_col) return {pos, col};
+                    if (passes(col, width, pref_col)) return {pos, col};
                     col += width;
                 }
                 continue;
             }
-            if (col + w > pref_col) break;
+            if (passes(col, w, pref_col)) break;
             col += w;
             pos += fast::unit_chunk;
         }
@@ -96,7 +102,7 @@ TERMCOLS_FLATTEN inline ColumnPos utf8_pos_for_col_fast(const std::uint8_t* text
             const fast::ByteMasks m = fast::classify_bytes(text + pos);
             const int ascii = m.high == 0 ? static_cast<int>(fast::byte_chunk) : std::countr_zero(m.high);
             const int w = ascii - fast::count_bits(m.zero & ((1u << ascii) - 1));
-            if (col + w > pref_col) {
+            if (passes(col, w, pref_col)) {
                 const ColumnPos rest = utf8_pos_for_col_scalar(text, count, pos, end, pref_col - col);
                 return {rest.pos, rest.col + col};
             }
@@ -107,7 +113,7 @@ TERMCOLS_FLATTEN inline ColumnPos utf8_pos_for_col_fast(const std::uint8_t* text
         // A character of 0x80 and above, or one of the last bytes before end.
         const Decoded d = decode_utf8(text, count, pos);
         const int width = lookup_width(static_cast<std::int32_t>(d.ord));
-        if (col + width > pref_col) break;
+        if (passes(col, width, pref_col)) break;
         col += width;
         pos = d.next;
     }
