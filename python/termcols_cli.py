@@ -166,7 +166,8 @@ def fold_long_line(
                 # A character wider than the line goes alone, with its marks.
                 p = _after_marks(t, kind.char_end(t, pos, end), end)
             elif at_blanks:
-                blank = max(t.rfind(b, pos, p) for b in kind.blanks)
+                space, tab = kind.blanks
+                blank = max(t.rfind(space, pos, p), t.rfind(tab, pos, p))
                 if blank >= 0:
                     p = _after_marks(t, blank + 1, end)
         if p >= end:
