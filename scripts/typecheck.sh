@@ -10,6 +10,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 py=${1:?usage: typecheck.sh PYTHON}
+# Made absolute without resolving links, which would leave the venv.
+case $py in */*) py="$(cd "$(dirname "$py")" && pwd)/$(basename "$py")" ;; esac
 
 "$py" -m pip install -q --disable-pip-version-check mypy
 # Run outside the tree so that only the installed module and stubs are found.
