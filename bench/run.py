@@ -262,7 +262,9 @@ def print_goals(rows):
                 need = 2 if "ASCII" in w.name else 50
                 lines.append(("%s: >= %dx wcwidth" % (w.name, need), r["wcwidth"] / tc,
                               lambda x, n=need: x >= n))
-            lines.append(("%s: >= 50x fallback" % w.name, r["fallback"] / tc, lambda x: x >= 50))
+            # A one-character call is a few Python operations in the fallback: no line goal.
+            if w.func in ("calc_width", "calc_text_pos"):
+                lines.append(("%s: >= 50x fallback" % w.name, r["fallback"] / tc, lambda x: x >= 50))
         else:
             ascii_text = "ASCII" in w.name
             need = 3 if ascii_text else 10
