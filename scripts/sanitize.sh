@@ -36,6 +36,10 @@ for lib in "$asan" "$ubsan"; do
 done
 
 log="$work/pytest.log"
+# Reports go to files of their own: pytest captures fd 2 during a test, and what a
+# dying process wrote there would be lost. Subprocesses of the tests report there too.
+reports="$work/sanitizer-reports"
+mkdir -p "$reports"
 cd "$work"  # nothing in the source tree may shadow the installed module
 set +e
 # PYTHONMALLOC=malloc: with the interpreter's small-object allocator a read just past
@@ -43,14 +47,15 @@ set +e
 # detect_leaks=0: the interpreter keeps objects alive at exit by design.
 env LD_PRELOAD="$asan:$ubsan" \
   PYTHONMALLOC=malloc \
-  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
-  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$reports/asan" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
   "$vpy" -X faulthandler -m pytest -p no:cacheprovider -q "$root/tests" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 
-if grep -qE "ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer" "$log"; then
-  echo "sanitize.sh: sanitizer report in $log" >&2
+if [ -n "$(ls -A "$reports")" ] || grep -qE "ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer" "$log"; then
+  echo "sanitize.sh: sanitizer report (in $reports or $log):" >&2
+  cat "$reports"/* 2>/dev/null | head -40 >&2
   exit 1
 fi
 if [ "$status" -ne 0 ]; then
