@@ -228,10 +228,10 @@ def calc_text_pos(text, start, end, pref_col, mode="utf8", utf16=False):
             pos = nxt
         return pos, col
     candidate = start + pref_col
-    if mode == "wide":
-        end = min(end, len(text))
     if candidate >= end:
         return end, end - start
+    if mode == "wide" and candidate >= len(text):
+        return (start, 0) if start >= len(text) else (len(text), len(text) - start)
     pos = candidate
     if mode == "wide" and pos >= start and pos >= 0 and double_byte_position(text, max(start, 0), pos) == 2:
         pos -= 1

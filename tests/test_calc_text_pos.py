@@ -39,7 +39,9 @@ COMPUTED_CASES = [
     ("narrow", (b"abc", 0, 10, 5), (5, 5)), ("narrow", (b"abc", 2, 1, 4), (1, -1)),
     ("narrow", (b"abc", 2, 9, -3), (-1, -3)),
     # The double-byte test reads, so it stops at the text's end and never looks before the line start.
-    ("wide", (b"abc", 0, 10, 5), (3, 3)), ("wide", (b"\x81\x81\x81", 2, 3, -1), (1, -1)),
+    ("wide", (b"abc", 0, 10, 5), (3, 3)), ("wide", (b"abc", 5, 10, 1), (5, 0)),
+    ("wide", (b"abc", 0, 10, 20), (10, 10)),  # past end_offs nothing is tested
+    ("wide", (b"\x81\x81\x81", 2, 3, -1), (1, -1)),
     ("wide", (b"\x81\x81\x81", -3, 3, 4), (0, 3)),
 ]
 

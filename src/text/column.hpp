@@ -146,12 +146,16 @@ inline Checked<ColumnPos> text_pos_for_col(const std::uint8_t* text, Offset coun
     // One column a byte: the position is computed, not walked.
     const auto candidate = add_offsets(start_offs, pref_col);
     if (!candidate) return fail<ColumnPos>(Fault::overflow, "start_offs");
-    // Only the double-byte test reads the text, so only it stops at the text's end.
-    const Offset end = mode == ENC_WIDE ? std::min(end_offs, count) : end_offs;
-    if (*candidate >= end) {
-        const auto col = subtract_offsets(end, start_offs);
+    if (*candidate >= end_offs) {
+        const auto col = subtract_offsets(end_offs, start_offs);
         if (!col) return fail<ColumnPos>(Fault::overflow, "end_offs");
-        return {{end, *col}};
+        return {{end_offs, *col}};
+    }
+    // Only the double-byte test reads the text; past its end the search stops at the
+    // end, as a walk would.
+    if (mode == ENC_WIDE && *candidate >= count) {
+        if (start_offs >= count) return {{start_offs, 0}};
+        return {{count, count - start_offs}};
     }
     Offset pos = *candidate;
     if (mode == ENC_WIDE && pos >= start_offs && pos >= 0 &&
