@@ -63,24 +63,28 @@ inline constexpr std::int32_t block_size = 1 << block_bits;
 inline constexpr std::int32_t indexed_ordinals = 0x110000;
 inline constexpr std::int32_t block_count = indexed_ordinals / block_size;
 
-constexpr bool block_is_uniform(std::int32_t block) {
-    const std::int32_t first = block * block_size;
-    const std::int32_t last = first + block_size - 1;
-    if (first <= 15) return false;  // holds 14 and 15
+// One pass over the rows, so that building the index stays far inside the compilers'
+// default limits on constant evaluation.
+using BlockFlags = std::array<bool, block_count>;
+
+constexpr BlockFlags find_mixed_blocks() {
+    BlockFlags mixed{};
+    mixed[0] = true;  // holds 14 and 15
     for (const WidthRow& row : width_table)
-        if (row.bound >= first && row.bound < last) return false;
-    return true;
+        if ((row.bound & (block_size - 1)) != block_size - 1) mixed[row.bound >> block_bits] = true;
+    return mixed;
 }
 
-constexpr std::size_t mixed_block_count() {
+inline constexpr BlockFlags mixed_blocks = find_mixed_blocks();
+
+constexpr std::size_t count_mixed_blocks() {
     std::size_t count = 0;
-    for (std::int32_t block = 0; block < block_count; ++block)
-        if (!block_is_uniform(block)) ++count;
+    for (bool mixed : mixed_blocks) count += mixed;
     return count;
 }
 
 inline constexpr std::size_t uniform_blocks = 3;  // widths 0, 1 and 2, in that order
-inline constexpr std::size_t distinct_blocks = uniform_blocks + mixed_block_count();
+inline constexpr std::size_t distinct_blocks = uniform_blocks + count_mixed_blocks();
 static_assert(distinct_blocks <= 256, "block numbers must fit in one byte");
 
 struct WidthIndex {
@@ -88,20 +92,26 @@ struct WidthIndex {
     std::array<std::array<std::uint8_t, block_size>, distinct_blocks> widths{};
 };
 
+// Walks the ordinals and the rows together, as the plain search would find them.
 constexpr WidthIndex build_width_index() {
     WidthIndex index{};
     for (std::size_t w = 0; w < uniform_blocks; ++w)
         for (auto& cell : index.widths[w]) cell = static_cast<std::uint8_t>(w);
-    std::size_t next = uniform_blocks;
+    std::size_t row = 0, next = uniform_blocks;
+    auto width_at = [&](std::int32_t ord) {
+        while (row < width_table.size() && ord > width_table[row].bound) ++row;
+        if (ord == 14 || ord == 15) return 0;
+        return row < width_table.size() ? width_table[row].width : width_past_table;
+    };
     for (std::int32_t block = 0; block < block_count; ++block) {
         const std::int32_t first = block * block_size;
-        if (block_is_uniform(block)) {
-            index.block_of[block] = static_cast<std::uint8_t>(lookup_width_linear(first));
+        if (!mixed_blocks[block]) {
+            index.block_of[block] = static_cast<std::uint8_t>(width_at(first));
             continue;
         }
         index.block_of[block] = static_cast<std::uint8_t>(next);
         for (std::int32_t i = 0; i < block_size; ++i)
-            index.widths[next][i] = static_cast<std::uint8_t>(lookup_width_linear(first + i));
+            index.widths[next][i] = static_cast<std::uint8_t>(width_at(first + i));
         ++next;
     }
     return index;
