@@ -3,7 +3,8 @@
 // characters and every row bound of the width table, in each storage kind, over ranges
 // that start and end at every alignment 0..31; UTF-8 texts also malformed. Each text
 // sits at the very end of a readable page with an unreadable page after it, so a read
-// past the text faults.
+// past the text faults. Built twice: as the target compiles it (SSE2 on x86-64) and
+// with __SSE2__ undefined, for the 64-bit word and plain paths.
 //
 //   fast_paths_check [ROUNDS [SEED]]
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -276,6 +278,28 @@ void check_utf8(const std::vector<std::uint8_t>& bytes, Gen& gen) {
     }
 }
 
+// Low-plane runs longer than the 16-bit lane counters hold before they are summed
+// (32767 chunks), marks and controls throughout, over a few ranges; one character past
+// the low plane near the end ends the run.
+template <class Unit>
+void check_long_low_plane(Gen& gen) {
+    std::vector<Unit> units(32767 * 8 * 2 + 8 * 3 + gen.below(16));
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        static const std::uint32_t mix[] = {'a', 0x301, 'e', 0x308, 14, 0x7F, 0xE9, 0x483, 0x10FB, 0x2C6};
+        units[i] = static_cast<Unit>(gen.below(3) == 0 ? mix[gen.below(10)] : 'x');
+    }
+    units[units.size() - 1 - gen.below(20)] = 0x4E00;
+    const Guarded<Unit> g(units);
+    const UnitSpan<Unit> span{g.data(), g.size()};
+    const Offset n = g.size();
+    for (const auto& [start, end] : {std::pair<Offset, Offset>{0, n}, {1, n}, {3, n - 2}, {7, 32767 * 8 + 9}}) {
+        const Offset want = text_width_scalar(span, start, end);
+        const auto got = text_width(span, start, end);
+        ++checks;
+        if (!got || got.value != want) fail("text_width long low plane", sizeof(Unit) == 2 ? "ucs2" : "ucs4", start, end, got.value, want);
+    }
+}
+
 // The run rows behind the 8-unit chunks must give every ordinal its own width.
 void check_rows() {
     for (std::uint32_t ord = 0; ord <= 0x110010; ++ord) {
@@ -298,6 +322,8 @@ int main(int argc, char** argv) {
     Gen gen{std::mt19937_64{seed}};
 
     check_rows();
+    check_long_low_plane<std::uint16_t>(gen);
+    check_long_low_plane<std::uint32_t>(gen);
     for (long r = 0; r < rounds; ++r) {
         // Lengths from empty to a few chunks past the alignments.
         const std::size_t n = r % 5 == 0 ? gen.below(20) : 40 + gen.below(200);

@@ -99,3 +99,15 @@ def test_utf8_walks_over_every_alignment(data_bytes, lead, tail, data):
     pref = data.draw(st.one_of(st.sampled_from(cols), st.sampled_from(cols).map(lambda c: c - 1),
                                st.integers(0, col + 2)))
     assert termcols.calc_text_pos(data_bytes, lead, end, pref) == model.calc_text_pos(data_bytes, lead, end, pref)
+
+
+# Low-plane runs past the 32767 chunks that the 16-bit lane counters hold before they
+# are summed, in 2- and 4-byte storage; the 4-byte one ends on an astral character.
+LONG_LOW_PLANE = "e\u0301a\u0308 x\x7fo\u0483\u10fb\u02c6" * 30000
+
+
+def test_long_low_plane_runs():
+    for text in (LONG_LOW_PLANE, LONG_LOW_PLANE + "\U0001F600"):
+        n = len(units_of(text))
+        for start, end in ((0, n), (1, n - 1), (5, 8 * 32767 + 3)):
+            assert termcols.calc_width(text, start, end) == model.calc_width(text, start, end, utf16=UTF16)

@@ -378,6 +378,74 @@ inline int count_bits(std::uint32_t m) noexcept {
 #endif
 }
 
+// Width of the whole chunks from p on, at most n units, that lie in the low plane;
+// taken gets the units measured, a multiple of 8 that stops before the first chunk
+// with a unit above low_plane_bound. With SSE2 the narrow units are counted in the
+// lanes and summed once at the end of the run.
+template <class Unit>
+inline std::ptrdiff_t low_plane_chunks_width(const Unit* p, std::ptrdiff_t n, std::ptrdiff_t& taken) noexcept {
+    std::ptrdiff_t width = 0;
+    taken = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Unit) == 2) {
+        // Sign-flipped lanes: x - lo is then (x - lo) sign-flipped, so one signed
+        // compare tests it unsigned against hi - lo.
+        const __m128i bound = sse::bias16(static_cast<std::uint32_t>(low_plane_bound));
+        while (n - taken >= unit_chunk) {
+            __m128i acc = _mm_setzero_si128();  // 16-bit lanes: summed before 32767 chunks
+            for (int b = 0; b < 32767 && n - taken >= unit_chunk; ++b, taken += unit_chunk) {
+                const __m128i x = sse::load8(reinterpret_cast<const std::uint16_t*>(p) + taken);
+                if (_mm_movemask_epi8(_mm_cmpgt_epi16(x, bound)) != 0) {
+                    n = taken;  // ends the run
+                    break;
+                }
+                __m128i narrow = _mm_set1_epi16(-1);
+                for_each_index<low_zero_ranges.size()>([&](auto i) {
+                    constexpr OrdRange r = low_zero_ranges[i];
+                    const __m128i d = _mm_sub_epi16(x, _mm_set1_epi16(static_cast<short>(r.lo)));
+                    narrow = _mm_and_si128(narrow, _mm_cmpgt_epi16(d, sse::bias16(static_cast<std::uint32_t>(r.hi - r.lo))));
+                });
+                acc = _mm_sub_epi16(acc, narrow);
+            }
+            __m128i s = _mm_madd_epi16(acc, _mm_set1_epi16(1));
+            s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+            s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+            width += _mm_cvtsi128_si32(s);
+        }
+        return width;
+    } else {
+        // Code points stay below 2^31: flipping the sign bit keeps them apart.
+        const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i bound = _mm_set1_epi32(low_plane_bound);
+        __m128i acc = _mm_setzero_si128();  // 32-bit lanes: no text is long enough to fill one
+        for (; n - taken >= unit_chunk; taken += unit_chunk) {
+            const __m128i a = sse::load4(reinterpret_cast<const std::uint32_t*>(p) + taken);
+            const __m128i b = sse::load4(reinterpret_cast<const std::uint32_t*>(p) + taken + 4);
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(a, bound), _mm_cmpgt_epi32(b, bound))) != 0) break;
+            const __m128i fa = _mm_xor_si128(a, flip), fb = _mm_xor_si128(b, flip);
+            __m128i na = _mm_set1_epi32(-1), nb = na;
+            for_each_index<low_zero_ranges.size()>([&](auto i) {
+                constexpr OrdRange r = low_zero_ranges[i];
+                const __m128i lo = _mm_set1_epi32(r.lo);
+                const __m128i k = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(r.hi - r.lo) ^ 0x80000000u));
+                na = _mm_and_si128(na, _mm_cmpgt_epi32(_mm_sub_epi32(fa, lo), k));
+                nb = _mm_and_si128(nb, _mm_cmpgt_epi32(_mm_sub_epi32(fb, lo), k));
+            });
+            acc = _mm_sub_epi32(acc, _mm_add_epi32(na, nb));
+        }
+        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
+        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
+        return width + _mm_cvtsi128_si32(acc);
+    }
+#else
+    for (; n - taken >= unit_chunk; taken += unit_chunk) {
+        if (units_above(p + taken, static_cast<std::uint32_t>(low_plane_bound)) != 0) break;
+        width += unit_chunk - count_bits(units_zero_low(p + taken));
+    }
+    return width;
+#endif
+}
+
 #if defined(__GNUC__)
 #define TERMCOLS_FLATTEN [[gnu::flatten]]  // the decoder inlined into the walk
 #else

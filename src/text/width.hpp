@@ -45,13 +45,21 @@ inline Offset span_width_fast(const Unit* p, Offset n) noexcept {
         sum = i - fast::count_zero_width_bytes(p, i);
     } else {
         fast::RowRun<Unit> row(n > 0 ? p[0] : 0);
-        for (; n - i >= fast::unit_chunk; i += fast::unit_chunk) {
-            const int w = fast::chunk_width(p + i, row);
-            if (w >= 0) {
-                sum += w;
+        while (n - i >= fast::unit_chunk) {
+            if (row.row.hi > fast::low_plane_bound && row.holds(p + i)) {
+                sum += fast::unit_chunk * row.row.width;
+                i += fast::unit_chunk;
                 continue;
             }
-            for (Offset k = i; k < i + fast::unit_chunk; ++k) sum += lookup_width(static_cast<std::int32_t>(p[k]));
+            Offset taken = 0;
+            sum += fast::low_plane_chunks_width(p + i, n - i, taken);
+            i += taken;
+            if (taken > 0 || n - i < fast::unit_chunk) continue;
+            // Neither one row nor the low plane: a lookup per unit, and the run moves on
+            // to the row of the chunk's last unit.
+            row.set(fast::row_of(p[i + fast::unit_chunk - 1]));
+            for (const Offset stop = i + fast::unit_chunk; i < stop; ++i)
+                sum += lookup_width(static_cast<std::int32_t>(p[i]));
         }
     }
     for (; i < n; ++i) sum += lookup_width(static_cast<std::int32_t>(p[i]));
