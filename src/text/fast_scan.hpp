@@ -505,4 +505,53 @@ inline int chunk_width(const Unit* p, RowRun<Unit>& run) noexcept {
     return -1;
 }
 
+// --- UTF-8: runs of 2- or 3-byte characters -------------------------------------
+
+// A well-formed sequence of one length, tested and joined from one little-endian
+// 4-byte load: the lead's form and the continuation bits under one mask, the ordinal
+// without branches. Exactly the sequences that decode_utf8 accepts at that length.
+template <int length>
+struct Utf8Form;
+
+template <>
+struct Utf8Form<2> {
+    static constexpr std::uint32_t mask = 0xC0E0, form = 0x80C0, smallest = 0x80;
+    static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept { return (w & 0x1F) << 6 | (w >> 8 & 0x3F); }
+};
+
+template <>
+struct Utf8Form<3> {
+    static constexpr std::uint32_t mask = 0xC0C0F0, form = 0x8080E0, smallest = 0x800;
+    static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept {
+        return (w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F);
+    }
+};
+
+inline std::uint32_t load_le32(const std::uint8_t* p) noexcept {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+    return w;
+}
+
+// Width of the characters of one length from pos on, while they start before end;
+// pos moves past them. Stops where fewer than 4 bytes of the text remain, so the load
+// never leaves the text; decode_utf8 takes what is left.
+template <int length>
+inline Offset utf8_run_width(const std::uint8_t* text, Offset count, Offset end, Offset& pos) noexcept {
+    using Form = Utf8Form<length>;
+    Offset sum = 0, p = pos;
+    const Offset last = end < count - 3 ? end : count - 3;
+    while (p < last) {
+        const std::uint32_t w = load_le32(text + p);
+        if ((w & Form::mask) != Form::form) break;
+        const std::uint32_t ord = Form::ordinal(w);
+        if (ord < Form::smallest) break;
+        sum += lookup_width(static_cast<std::int32_t>(ord));
+        p += length;
+    }
+    pos = p;
+    return sum;
+}
+
 }  // namespace termcols::fast

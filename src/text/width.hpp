@@ -66,8 +66,9 @@ inline Offset span_width_fast(const Unit* p, Offset n) noexcept {
     return sum;
 }
 
-// ASCII runs a chunk at a time; the decoder only at bytes of 0x80 and above. Chunks
-// are read only where they lie wholly before end.
+// ASCII runs a chunk at a time; the full decoder only at bytes of 0x80 and above
+// that begin no run of 2- or 3-byte characters. Chunks are read only where they lie
+// wholly before end.
 TERMCOLS_FLATTEN inline Offset utf8_width_fast(const std::uint8_t* text, Offset count, Offset start,
                                                Offset end) noexcept {
     Offset sum = 0;
@@ -94,6 +95,12 @@ TERMCOLS_FLATTEN inline Offset utf8_width_fast(const std::uint8_t* text, Offset 
             sum += ascii - fast::count_bits(m.zero & ((1u << ascii) - 1));
             pos += ascii;
         }
+        // Runs of CJK, kana and Hangul (3 bytes) or of Latin, Greek and Cyrillic
+        // letters (2 bytes) without a full decode each.
+        const Offset run_start = pos;
+        sum += fast::utf8_run_width<3>(text, count, end, pos);
+        sum += fast::utf8_run_width<2>(text, count, end, pos);
+        if (pos != run_start) continue;
         const Decoded d = decode_utf8(text, count, pos);
         sum += lookup_width(static_cast<std::int32_t>(d.ord));
         pos = d.next;
