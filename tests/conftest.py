@@ -1,4 +1,5 @@
 import os
+import re
 
 import pytest
 import termcols
@@ -17,6 +18,8 @@ expected = os.environ.get("TERMCOLS_EXPECT_UNITS")
 if expected:
     assert expected == ("utf16" if UTF16 else "codepoints"), f"built with the wrong unit model for {expected}"
 
+MODES = ("utf8", "wide", "narrow")
+
 
 @pytest.fixture(autouse=True)
 def utf8_mode():
@@ -26,7 +29,7 @@ def utf8_mode():
     termcols.set_byte_encoding("utf8")
 
 
-@pytest.fixture(params=["utf8", "wide", "narrow"])
+@pytest.fixture(params=MODES)
 def mode(request):
     termcols.set_byte_encoding(request.param)
     return request.param
@@ -38,3 +41,140 @@ class StrSub(str):
 
 class BytesSub(bytes):
     pass
+
+
+# --- Oracles: each answers from a source other than the module's own algorithm ---
+
+# The width table as published: first ordinal, last ordinal, width.
+WIDTH_ROWS = [
+    (0, 126, 1), (127, 159, 0), (160, 687, 1), (688, 710, 0), (711, 711, 1), (712, 727, 0),
+    (728, 733, 1), (734, 879, 0), (880, 1154, 1), (1155, 1161, 0), (1162, 4347, 1), (4348, 4447, 2),
+    (4448, 7467, 1), (7468, 7521, 0), (7522, 8369, 1), (8370, 8426, 0), (8427, 9000, 1), (9001, 9002, 2),
+    (9003, 11021, 1), (11022, 12350, 2), (12351, 12351, 1), (12352, 12438, 2), (12439, 12442, 0),
+    (12443, 19893, 2), (19894, 19967, 1), (19968, 55203, 2), (55204, 63743, 1), (63744, 64106, 2),
+    (64107, 65039, 1), (65040, 65059, 0), (65060, 65131, 2), (65132, 65279, 1), (65280, 65376, 2),
+    (65377, 65500, 1), (65501, 65510, 2), (65511, 120831, 1), (120832, 262141, 2), (262142, 1114109, 1),
+]
+
+
+def width(ordinal):
+    """A plain search of the rows; shift-out and shift-in are 0, and anything the
+    rows do not hold (negative, past U+10FFFD) is 1."""
+    if ordinal in (14, 15):
+        return 0
+    for first, last, w in WIDTH_ROWS:
+        if first <= ordinal <= last:
+            return w
+    return 1
+
+
+def str_units(text):
+    """The units a str offset counts: code points, or UTF-16 code units from Python's codec."""
+    if not UTF16:
+        return [ord(c) for c in text]
+    return list(memoryview(text.encode("utf-16-le", "surrogatepass")).cast("H"))
+
+
+def units_of(text):
+    return len(str_units(text)) if isinstance(text, str) else len(text)
+
+
+# Where the lenient decoder accepts what Python's UTF-8 codec (with surrogatepass, so
+# encoded surrogates are already accepted) refuses: four-byte forms past U+10FFFF, up to
+# the 21 payload bits. Everything else the codec refuses is one byte of ordinal 63.
+ABOVE_UNICODE = re.compile(rb"(?:\xf4[\x90-\xbf]|[\xf5-\xf7][\x80-\xbf])[\x80-\xbf]{2}", re.S)
+
+
+def decode_at(text, pos):
+    """(ordinal, next position) of the character at pos of bytes text: the one length of
+    1-4 bytes that Python's codec reads as exactly one character."""
+    for n in range(1, 5):
+        chunk = text[pos:pos + n]
+        if len(chunk) < n:
+            break
+        try:
+            decoded = chunk.decode("utf-8", "surrogatepass")
+        except UnicodeDecodeError:
+            continue
+        if len(decoded) == 1:
+            return ord(decoded), pos + n
+    if ABOVE_UNICODE.match(text, pos):
+        b = text[pos:pos + 4]
+        return (b[0] & 7) << 18 | (b[1] & 63) << 12 | (b[2] & 63) << 6 | b[3] & 63, pos + 4
+    return 63, pos + 1
+
+
+def is_continuation(byte):
+    return 0x80 <= byte <= 0xBF
+
+
+def double_byte_classes(text, line_start):
+    """Classes of every byte from line_start on, by pairing forwards: a high byte opens a
+    character, closed by the next byte if that is high, or from 0x40 to 0x7E after a
+    first byte of 0x81 or more."""
+    classes = {}
+    i = line_start
+    while i < len(text):
+        b = text[i]
+        if b < 0x80:
+            classes[i] = 0
+            i += 1
+            continue
+        classes[i] = 1
+        nxt = text[i + 1] if i + 1 < len(text) else None
+        if nxt is not None and (nxt >= 0x80 or (0x40 <= nxt <= 0x7E and b >= 0x81)):
+            classes[i + 1] = 2
+            i += 2
+        else:
+            i += 1
+    return classes
+
+
+def widths_and_ends(text, start, end):
+    """[(end position, width)] of each character a walk from start to end takes, by the
+    oracles: one unit of a str, one decoded character of UTF-8 bytes."""
+    steps, pos = [], start
+    units = str_units(text) if isinstance(text, str) else None
+    while pos < end:
+        if units is not None:
+            steps.append((pos + 1, width(units[pos])))
+            pos += 1
+        else:
+            ordinal, pos = decode_at(text, pos)
+            steps.append((pos, width(ordinal)))
+    return steps
+
+
+def expected_width(text, start, end, mode="utf8"):
+    """The whole call: the end replaced as the function documents it, then a sum of widths."""
+    n = units_of(text)
+    if end in (0, -1) or end > n:
+        end = n
+    if isinstance(text, bytes) and mode != "utf8":
+        return end - start
+    return sum(w for _, w in widths_and_ends(text, start, end))
+
+
+def expected_text_pos(text, start, end, pref_col, mode="utf8"):
+    """Brute force: every position a walk can end at, and the last whose columns fit."""
+    n = units_of(text)
+    if isinstance(text, bytes) and mode != "utf8":
+        candidate = start + pref_col
+        if candidate >= end:
+            return end, end - start
+        if mode == "wide" and candidate >= n:  # the pairing would have to read past the text
+            return (start, 0) if start >= n else (n, n - start)
+        if mode == "wide" and double_byte_classes(text, start)[candidate] == 2:
+            candidate -= 1
+        return candidate, candidate - start
+    best, column = (start, 0), 0
+    for pos, w in widths_and_ends(text, start, min(end, n)):
+        column += w
+        if column <= pref_col:
+            best = (pos, column)
+    return best if pref_col >= 0 else (start, 0)
+
+
+def outside(function, argument):
+    """The IndexError message for a unit that had to be read outside the text."""
+    return rf'^{function}: Argument "{argument}" is outside of string\.$'

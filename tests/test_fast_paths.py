@@ -1,16 +1,15 @@
-"""The block-at-a-time walks against the plain model: long runs of one kind of character
+"""The block-at-a-time walks against plain oracles: long runs of one kind of character
 (whole chunks of 8 or 16 units), broken by characters of other widths, in every str
 storage kind and in UTF-8 bytes, over ranges that start and end at every alignment."""
 import termcols
 from hypothesis import given, strategies as st
 
-import model
-from conftest import UTF16
+from conftest import WIDTH_ROWS, decode_at, expected_text_pos, expected_width, str_units, width
 
 # Families whose runs fill whole chunks: ASCII, the zero-width bytes, latin-1, marks
 # and other narrow scripts, wide ranges, astral characters, and the neighbours of
 # every row bound.
-BOUNDS = [b + d for b, _ in model.WIDTH_TABLE for d in (-1, 0, 1) if 0 <= b + d <= 0x10FFFF
+BOUNDS = [b + d for _, b, _ in WIDTH_ROWS for d in (-1, 0, 1) if 0 <= b + d <= 0x10FFFF
           and not 0xD800 <= b + d <= 0xDFFF]
 FAMILIES = [
     "The quick brown fox 0123456789",
@@ -24,7 +23,7 @@ FAMILIES = [
 ]
 
 # Up to a row bound and one past it: a chunk of these is one row but for its last unit.
-NEAR_BOUNDS = ["".join(chr(o) for o in range(b - 6, b + 2)) for b, _ in model.WIDTH_TABLE[:-1]
+NEAR_BOUNDS = ["".join(chr(o) for o in range(b - 6, b + 2)) for _, b, _ in WIDTH_ROWS[:-1]
                if not 0xD800 <= b + 1 <= 0xDFFF]
 RUN = st.tuples(st.sampled_from(FAMILIES + NEAR_BOUNDS), st.integers(0, 1000), st.integers(1, 40))
 
@@ -47,7 +46,7 @@ ALIGN = st.integers(0, 31)
 
 
 def units_of(text):
-    return model.str_units(text, UTF16)
+    return str_units(text)
 
 
 def reached_columns(widths, start, end):
@@ -63,20 +62,19 @@ def reached_columns(widths, start, end):
 def test_str_width_over_every_alignment(text, lead, tail):
     n = len(units_of(text))
     end = max(n - tail, 1)
-    assert termcols.calc_width(text, lead, end) == model.calc_width(text, lead, end, utf16=UTF16)
+    assert termcols.calc_width(text, lead, end) == expected_width(text, lead, end)
 
 
 @given(TEXTS, ALIGN, ALIGN, st.data())
 def test_str_column_search_stops_where_the_plain_walk_does(text, lead, tail, data):
     units = units_of(text)
     end = len(units) - tail
-    cols = reached_columns([model.width(u) for u in units], lead, end) or [0]
+    cols = reached_columns([width(u) for u in units], lead, end) or [0]
     # Exactly a reached column (marks after it are taken), one short of it (a wide
     # character is left), or anywhere.
     pref = data.draw(st.one_of(st.sampled_from(cols), st.sampled_from(cols).map(lambda c: c - 1),
                                st.integers(0, cols[-1] + 2)))
-    assert termcols.calc_text_pos(text, lead, end, pref) == model.calc_text_pos(text, lead, end, pref,
-                                                                                  utf16=UTF16)
+    assert termcols.calc_text_pos(text, lead, end, pref) == expected_text_pos(text, lead, end, pref)
 
 
 MALFORMED = st.sampled_from([b"\x80", b"\xbf", b"\xc0\x80", b"\xe4\xb8", b"\xed\xa0\x80", b"\xf0\x9f\x98",
@@ -90,15 +88,15 @@ BYTE_TEXTS = st.builds(
 @given(BYTE_TEXTS, ALIGN, ALIGN, st.data())
 def test_utf8_walks_over_every_alignment(data_bytes, lead, tail, data):
     end = max(len(data_bytes) - tail, 1)
-    assert termcols.calc_width(data_bytes, lead, end) == model.calc_width(data_bytes, lead, end)
+    assert termcols.calc_width(data_bytes, lead, end) == expected_width(data_bytes, lead, end)
     col, pos, cols = 0, lead, [0]
     while pos < min(end, len(data_bytes)):
-        o, pos = model.decode_utf8(data_bytes, pos)
-        col += model.width(o)
+        o, pos = decode_at(data_bytes, pos)
+        col += width(o)
         cols.append(col)
     pref = data.draw(st.one_of(st.sampled_from(cols), st.sampled_from(cols).map(lambda c: c - 1),
                                st.integers(0, col + 2)))
-    assert termcols.calc_text_pos(data_bytes, lead, end, pref) == model.calc_text_pos(data_bytes, lead, end, pref)
+    assert termcols.calc_text_pos(data_bytes, lead, end, pref) == expected_text_pos(data_bytes, lead, end, pref)
 
 
 # Low-plane runs past the 32767 chunks that the 16-bit lane counters hold before they
@@ -110,4 +108,4 @@ def test_long_low_plane_runs():
     for text in (LONG_LOW_PLANE, LONG_LOW_PLANE + "\U0001F600"):
         n = len(units_of(text))
         for start, end in ((0, n), (1, n - 1), (5, 8 * 32767 + 3)):
-            assert termcols.calc_width(text, start, end) == model.calc_width(text, start, end, utf16=UTF16)
+            assert termcols.calc_width(text, start, end) == expected_width(text, start, end)

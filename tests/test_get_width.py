@@ -2,7 +2,7 @@
 import pytest
 import termcols
 
-import model
+from conftest import WIDTH_ROWS, width
 
 
 @pytest.mark.parametrize("ord_, width", [
@@ -19,10 +19,25 @@ def test_widths(ord_, width):
     assert termcols.get_width(ord_) == width
 
 
+def test_rows_cover_the_range_without_gaps():
+    assert WIDTH_ROWS[0][0] == 0 and WIDTH_ROWS[-1][1] == 0x10FFFD
+    assert all(a[1] + 1 == b[0] and a[2] != b[2] for a, b in zip(WIDTH_ROWS, WIDTH_ROWS[1:]))
+
+
 def test_every_unicode_ordinal_matches_the_table():
     # The native sweep covers all 2^32 ordinals; this checks the Python path end to end.
-    wrong = [o for o in range(0x110000) if termcols.get_width(o) != model.width(o)]
+    expected = [1] * 0x110000
+    for first, last, w in WIDTH_ROWS:
+        expected[first:last + 1] = [w] * (last - first + 1)
+    expected[14] = expected[15] = 0
+    wrong = [o for o in range(0x110000) if termcols.get_width(o) != expected[o]]
     assert wrong == []
+
+
+@pytest.mark.parametrize("ordinal", [o for first, last, _ in WIDTH_ROWS for o in (first - 1, first, last, last + 1)]
+                         + [-2**31, 2**31 - 1, 0x10FFFE, 0x1FFFFF])
+def test_both_ends_of_every_row(ordinal):
+    assert termcols.get_width(ordinal) == width(ordinal)
 
 
 @pytest.mark.parametrize("arg, error", [

@@ -1,10 +1,14 @@
-"""The five text routines against the plain model, on random texts and offsets."""
+"""The five text routines against independent oracles, on random texts and offsets:
+sums of single-character widths, a brute-force column search, a regular expression
+for the UTF-8 step and a forward pairing for double-byte text."""
+import re
+
 import pytest
 import termcols
 from hypothesis import given, strategies as st
 
-import model
-from conftest import UTF16
+from conftest import (MODES, decode_at, double_byte_classes, expected_text_pos, expected_width, outside,
+                      str_units, units_of, width)
 
 # Characters that change a width: controls 14/15/127, C1 controls, combining marks,
 # latin-1, CJK and other wide ranges, surrogates, astral characters.
@@ -30,38 +34,102 @@ def outcome(function, *args):
         return IndexError
 
 
-def units_of(text):
-    return len(model.str_units(text, UTF16)) if isinstance(text, str) else len(text)
+# Offsets inside the text and a little past its end, where walks end at the end.
+def in_text_offsets(text):
+    return st.integers(0, units_of(text) + 2)
 
 
-@given(st.one_of(TEXTS, ASCII_TEXTS, BYTE_TEXTS), st.sampled_from(model.MODES), OFFSETS, OFFSETS)
-def test_calc_width(text, mode, start, end):
+CONTINUATION_RUN = re.compile(rb"[\x80-\xbf]*")
+
+
+def expected_next(text, start, end, mode):
+    if isinstance(text, str) or mode == "narrow":
+        return start + 1
+    if mode == "wide":
+        return start + 2 if text[start] >= 0x80 else start + 1
+    return CONTINUATION_RUN.match(text, start + 1, max(start + 1, min(end, len(text)))).end()
+
+
+def expected_prev(text, start, end, mode):
+    if isinstance(text, str) or mode == "narrow":
+        return end - 1
+    if mode == "wide":
+        return end - 2 if double_byte_classes(text, start)[end - 1] == 2 else end - 1
+    between = text[start + 1:end]
+    kept = between.rstrip(bytes(range(0x80, 0xC0)))
+    return start if not kept else start + len(kept)
+
+
+def expected_wide(text, offs, mode):
+    if isinstance(text, str):
+        return width(str_units(text)[offs]) == 2
+    if mode == "narrow":
+        return False
+    if mode == "wide":
+        return text[offs] >= 0x80
+    return width(decode_at(text, offs)[0]) == 2
+
+
+ANY_TEXT = st.one_of(TEXTS, ASCII_TEXTS, BYTE_TEXTS)
+
+
+@given(ANY_TEXT, st.sampled_from(MODES), st.data())
+def test_calc_width_is_the_sum_of_character_widths(text, mode, data):
     termcols.set_byte_encoding(mode)
-    assert outcome(termcols.calc_width, text, start, end) == \
-        outcome(model.calc_width, text, start, end, mode, UTF16)
+    start = data.draw(in_text_offsets(text))
+    end = data.draw(st.integers(-2, units_of(text) + 3))
+    assert termcols.calc_width(text, start, end) == expected_width(text, start, end, mode)
+    assert termcols.calc_width(text, start) == expected_width(text, start, 0, mode)
 
 
-@given(st.one_of(TEXTS, ASCII_TEXTS, BYTE_TEXTS), st.sampled_from(model.MODES), OFFSETS, OFFSETS, COLUMNS)
-def test_calc_text_pos(text, mode, start, end, pref_col):
+@given(ANY_TEXT, st.sampled_from(MODES), st.data(), COLUMNS)
+def test_calc_text_pos_is_the_best_end_position(text, mode, data, pref_col):
     termcols.set_byte_encoding(mode)
-    assert outcome(termcols.calc_text_pos, text, start, end, pref_col) == \
-        outcome(model.calc_text_pos, text, start, end, pref_col, mode, UTF16)
+    start = data.draw(in_text_offsets(text))
+    end = data.draw(st.integers(start, units_of(text) + 3))
+    if isinstance(text, bytes) and mode == "wide" and pref_col < 0:
+        pref_col = 0  # a candidate before the line start: see the table tests
+    assert termcols.calc_text_pos(text, start, end, pref_col) == expected_text_pos(text, start, end, pref_col, mode)
 
 
-@given(st.one_of(TEXTS, BYTE_TEXTS), st.sampled_from(model.MODES), OFFSETS)
-def test_is_wide_char(text, mode, offs):
+@given(st.one_of(TEXTS, BYTE_TEXTS), st.sampled_from(MODES), st.data())
+def test_is_wide_char(text, mode, data):
     termcols.set_byte_encoding(mode)
-    assert outcome(termcols.is_wide_char, text, offs) == outcome(model.is_wide_char, text, offs, mode, UTF16)
+    offs = data.draw(st.integers(-2, units_of(text) + 2))
+    if 0 <= offs < units_of(text):
+        assert termcols.is_wide_char(text, offs) is expected_wide(text, offs, mode)
+    elif isinstance(text, bytes) and mode == "narrow":
+        assert termcols.is_wide_char(text, offs) is False  # nothing is read
+    else:
+        with pytest.raises(IndexError, match=outside("is_wide_char", "offs")):
+            termcols.is_wide_char(text, offs)
 
 
-@given(st.one_of(TEXTS, BYTE_TEXTS), st.sampled_from(model.MODES), OFFSETS, OFFSETS)
-def test_stepping(text, mode, start, end):
+@given(st.one_of(TEXTS, BYTE_TEXTS), st.sampled_from(MODES), st.data())
+def test_stepping(text, mode, data):
     termcols.set_byte_encoding(mode)
-    assert outcome(termcols.move_next_char, text, start, end) == outcome(model.move_next_char, text, start, end, mode)
-    assert outcome(termcols.move_prev_char, text, start, end) == outcome(model.move_prev_char, text, start, end, mode)
+    n = units_of(text)
+    if n == 0:
+        return
+    start = data.draw(st.integers(0, n - 1))
+    end = data.draw(st.integers(start + 1, n))
+    assert termcols.move_next_char(text, start, end) == expected_next(text, start, end, mode)
+    assert termcols.move_prev_char(text, start, end) == expected_prev(text, start, end, mode)
 
 
-@given(st.one_of(TEXTS, BYTE_TEXTS), st.sampled_from(model.MODES), st.data())
+@given(TEXTS)
+def test_utf8_steps_are_the_codecs_character_boundaries(text):
+    raw = text.encode("utf-8", "surrogatepass")
+    bounds = [0]
+    for c in text:
+        bounds.append(bounds[-1] + len(c.encode("utf-8", "surrogatepass")))
+    for a, b in zip(bounds, bounds[1:]):
+        assert termcols.move_next_char(raw, a, len(raw)) == b
+        assert termcols.move_prev_char(raw, 0, b) == a
+    assert termcols.calc_width(raw) == sum(width(ord(c)) for c in text)
+
+
+@given(st.one_of(TEXTS, BYTE_TEXTS), st.sampled_from(MODES), st.data())
 def test_in_range_invariants(text, mode, data):
     termcols.set_byte_encoding(mode)
     n = units_of(text)
@@ -101,7 +169,7 @@ def test_storage_kind_does_not_change_results(text):
 @given(TEXTS, OFFSETS, OFFSETS)
 def test_str_results_ignore_the_mode(text, start, end):
     results = []
-    for mode in model.MODES:
+    for mode in MODES:
         termcols.set_byte_encoding(mode)
         results.append((outcome(termcols.calc_width, text, start, end),
                         outcome(termcols.calc_text_pos, text, start, end, 5),

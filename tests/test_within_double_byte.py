@@ -5,8 +5,7 @@ import pytest
 import termcols
 from hypothesis import given, strategies as st
 
-import model
-from conftest import BytesSub
+from conftest import BytesSub, double_byte_classes
 
 CLASSES = [
     ("82 A0 41", 0, [1, 2, 0]), ("93 FA 96 7B", 0, [1, 2, 1, 2]), ("61 B0 A1 B0 A2", 0, [0, 1, 2, 1, 2]),
@@ -56,32 +55,32 @@ def test_text_the_conversion_refuses(text, error):
         termcols.within_double_byte(text, 0, 0)
 
 
-def test_every_pair_of_bytes_after_a_letter():
+def test_every_pair_of_bytes_at_and_after_the_line_start():
     for a, b in itertools.product(range(256), repeat=2):
-        text = bytes([0x41, a, b])
-        for pos in (1, 2):
-            assert termcols.within_double_byte(text, 0, pos) == model.double_byte_position(text, 0, pos), text
+        for text, line_start in ((bytes([a, b]), 0), (bytes([0x41, a, b]), 0), (bytes([0xB0, a, b]), 1)):
+            classes = double_byte_classes(text, line_start)
+            got = [termcols.within_double_byte(text, line_start, p) for p in range(line_start, len(text))]
+            assert got == [classes[p] for p in range(line_start, len(text))], (text, line_start)
 
 
-def pairing(text, line_start, pos):
-    """Pair up high bytes from each run's start, with a second byte below 0x80 after a first half >= 0x81."""
-    cls, prev = [0] * len(text), None
-    i = line_start
-    while i < len(text):
-        b = text[i]
-        if b >= 0x80:
-            cls[i] = 1
-            if i + 1 < len(text) and (text[i + 1] >= 0x80 or (0x40 <= text[i + 1] <= 0x7E and b >= 0x81)):
-                cls[i + 1] = 2
-                i += 2
-                continue
-        i += 1
-    return cls[pos]
+# One byte of each kind the pairing tells apart: below the second-byte range, its two ends,
+# 0x7F, 0x80 (a first byte that takes no low second byte), 0x81 and 0xFF.
+ALPHABET = [0x3F, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xFF]
+
+
+def test_every_short_sequence_of_telling_bytes():
+    for n in range(1, 6):
+        for seq in itertools.product(ALPHABET, repeat=n):
+            text = bytes(seq)
+            for line_start in range(n):
+                classes = double_byte_classes(text, line_start)
+                for pos in range(line_start, n):
+                    assert termcols.within_double_byte(text, line_start, pos) == classes[pos], (text, line_start, pos)
 
 
 @given(st.lists(st.sampled_from([0x20, 0x41, 0x7F, 0x3F, 0x40, 0x7E, 0x80, 0x81, 0xA0, 0xFF]), min_size=1,
-                max_size=16).map(bytes), st.data())
-def test_agrees_with_a_pairing_model(text, data):
+                max_size=40).map(bytes), st.data())
+def test_long_runs_agree_with_the_pairing(text, data):
     line_start = data.draw(st.integers(0, len(text) - 1))
     pos = data.draw(st.integers(line_start, len(text) - 1))
-    assert termcols.within_double_byte(text, line_start, pos) == pairing(text, line_start, pos)
+    assert termcols.within_double_byte(text, line_start, pos) == double_byte_classes(text, line_start)[pos]
