@@ -165,9 +165,9 @@ void check_units(const std::vector<std::uint32_t>& cps, const char* kind, Gen& g
     const Offset n = g.size();
     auto check_range = [&](Offset start, Offset end) {
         const Offset want = start < end ? text_width_scalar(span, start, end) : 0;
-        const auto got = text_width(span, start, end);
+        const Offset got = start < end ? text_width(span, start, end) : 0;
         ++checks;
-        if (!got || got.value != want) fail("text_width", kind, start, end, got.value, want);
+        if (got != want) fail("text_width", kind, start, end, got, want);
         if (start >= end) return;
         std::vector<std::int32_t> reached;
         std::int32_t col = 0;
@@ -177,11 +177,11 @@ void check_units(const std::vector<std::uint32_t>& cps, const char* kind, Gen& g
         }
         for_each_pref(want, reached, [&](std::int32_t pref) {
             const ColumnPos plain = text_pos_for_col_scalar(span, start, end, pref);
-            const auto fast = text_pos_for_col(span, start, end, pref);
+            const ColumnPos fast = pref < 0 ? ColumnPos{start, 0} : text_pos_for_col(span, start, end, pref);
             ++checks;
-            if (!fast || !(fast.value == plain)) {
-                fail("text_pos_for_col pos", kind, start, end, fast.value.pos, plain.pos);
-                fail("text_pos_for_col col", kind, start, end, fast.value.col, plain.col);
+            if (!(fast == plain)) {
+                fail("text_pos_for_col pos", kind, start, end, fast.pos, plain.pos);
+                fail("text_pos_for_col col", kind, start, end, fast.col, plain.col);
             }
         });
     };
@@ -245,9 +245,9 @@ void check_utf8(const std::vector<std::uint8_t>& bytes, Gen& gen) {
     const Offset count = g.size();
     auto check_range = [&](Offset start, Offset end) {
         const Offset want = start < end ? utf8_width_scalar(text, count, start, end) : 0;
-        const auto got = text_width(text, count, start, end, ENC_UTF8);
+        const Offset got = start < end ? utf8_width(text, count, start, end) : 0;
         ++checks;
-        if (!got || got.value != want) fail("text_width", "utf8", start, end, got.value, want);
+        if (got != want) fail("text_width", "utf8", start, end, got, want);
         if (start >= end) return;
         std::vector<std::int32_t> reached;
         std::int32_t col = 0;
@@ -259,11 +259,11 @@ void check_utf8(const std::vector<std::uint8_t>& bytes, Gen& gen) {
         }
         for_each_pref(want, reached, [&](std::int32_t pref) {
             const ColumnPos plain = utf8_pos_for_col_scalar(text, count, start, end, pref);
-            const auto fast = text_pos_for_col(text, count, start, end, pref, ENC_UTF8);
+            const ColumnPos fast = pref < 0 ? ColumnPos{start, 0} : utf8_pos_for_col(text, count, start, end, pref);
             ++checks;
-            if (!fast || !(fast.value == plain)) {
-                fail("text_pos_for_col pos", "utf8", start, end, fast.value.pos, plain.pos);
-                fail("text_pos_for_col col", "utf8", start, end, fast.value.col, plain.col);
+            if (!(fast == plain)) {
+                fail("text_pos_for_col pos", "utf8", start, end, fast.pos, plain.pos);
+                fail("text_pos_for_col col", "utf8", start, end, fast.col, plain.col);
             }
         });
     };
@@ -294,9 +294,9 @@ void check_long_low_plane(Gen& gen) {
     const Offset n = g.size();
     for (const auto& [start, end] : {std::pair<Offset, Offset>{0, n}, {1, n}, {3, n - 2}, {7, 32767 * 8 + 9}}) {
         const Offset want = text_width_scalar(span, start, end);
-        const auto got = text_width(span, start, end);
+        const Offset got = start < end ? text_width(span, start, end) : 0;
         ++checks;
-        if (!got || got.value != want) fail("text_width long low plane", sizeof(Unit) == 2 ? "ucs2" : "ucs4", start, end, got.value, want);
+        if (got != want) fail("text_width long low plane", sizeof(Unit) == 2 ? "ucs2" : "ucs4", start, end, got, want);
     }
 }
 

@@ -49,8 +49,8 @@ def test_methods_keep_the_table_order():
 def test_docstring_is_exact(name):
     function = getattr(termcols, name)
     assert function.__doc__ == DOCS[name]
-    # No signature line is derived from these strings.
-    assert function.__text_signature__ is None
+    # The signature head is stripped from __doc__ and kept apart.
+    assert function.__text_signature__ is not None
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)

@@ -1,11 +1,10 @@
 // Whether a byte of double-byte text is the first or second half of a character,
-// decided from byte values alone. Includes only standard headers and chars/checked.hpp.
+// decided from byte values alone. Standard headers only; callers keep the offsets
+// inside the text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "chars/checked.hpp"
 
 namespace termcols {
 
@@ -42,15 +41,6 @@ constexpr int double_byte_position(const std::uint8_t* text, Offset line_start, 
     }
     if (!is_high_byte(b)) return not_double_byte;
     return detail::high_byte_run_class(text, line_start, pos);
-}
-
-// The offset checks of within_double_byte, in its order: the first that fails decides.
-constexpr Checked<int> checked_double_byte_position(const std::uint8_t* text, Offset count, Offset line_start,
-                                                    Offset pos) noexcept {
-    if (line_start < 0 || line_start >= count) return fail<int>(Fault::outside, "line_start");
-    if (pos < 0 || pos >= count) return fail<int>(Fault::outside, "pos");
-    if (pos < line_start) return fail<int>(Fault::before_line_start, "pos");
-    return {double_byte_position(text, line_start, pos)};
 }
 
 }  // namespace termcols

@@ -1,11 +1,9 @@
-// Lenient UTF-8 decoding of one character, forwards and backwards. Includes only
-// standard headers and chars/checked.hpp.
+// Lenient UTF-8 decoding of one character, forwards and backwards. Standard headers
+// only; callers keep the offsets inside the text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "chars/checked.hpp"
 
 namespace termcols {
 
@@ -73,22 +71,6 @@ constexpr void decode_utf8_right(const std::uint8_t* text, Offset count, Offset 
             return;
         }
     }
-}
-
-// decode_one: the byte at pos must lie inside the text.
-constexpr Checked<Decoded> checked_decode_utf8(const std::uint8_t* text, Offset count, Offset pos) noexcept {
-    if (pos < 0 || pos >= count) return fail<Decoded>(Fault::outside, "pos");
-    return {decode_utf8(text, count, pos)};
-}
-
-// decode_one_right: a negative pos finds no lead byte and keeps the preset answer;
-// a pos at or past the end names no last byte of any character.
-constexpr Checked<Decoded> checked_decode_utf8_right(const std::uint8_t* text, Offset count, Offset pos) noexcept {
-    Decoded result{replacement_ordinal, 0};
-    if (pos < 0) return {result};
-    if (pos >= count) return fail<Decoded>(Fault::outside, "pos");
-    decode_utf8_right(text, count, pos, result);
-    return {result};
 }
 
 }  // namespace termcols

@@ -1,14 +1,20 @@
-// The byte-encoding setting: one static value of the process, shared by every importer.
+// The byte-encoding setting: one value of the process, shared by every thread,
+// importer and interpreter.
 #include "module/byte_encoding.hpp"
 
+#include <atomic>
 #include <cstring>
+
+#include "module/args.hpp"
 
 namespace termcols::module {
 namespace {
 
-// Static, not set by initialisation: a re-import never resets it. Every read and
-// write happens under the interpreter's global lock.
-ByteEncoding byte_encoding = ENC_UTF8;
+// Static, not set by initialisation: a re-import never resets it. Atomic, since
+// calls run without the GIL on a free-threaded interpreter; the mode orders nothing
+// else, so relaxed loads and stores are enough for every call to see one whole value.
+std::atomic<ByteEncoding> byte_encoding{ENC_UTF8};
+static_assert(std::atomic<ByteEncoding>::is_always_lock_free);
 
 struct EncodingName {
     ByteEncoding value;
@@ -18,21 +24,24 @@ constexpr EncodingName encoding_names[] = {{ENC_UTF8, "utf8"}, {ENC_WIDE, "wide"
 
 }  // namespace
 
-ByteEncoding current_byte_encoding() noexcept { return byte_encoding; }
+ByteEncoding current_byte_encoding() noexcept { return byte_encoding.load(std::memory_order_relaxed); }
 
-PyObject* get_byte_encoding(PyObject*, PyObject* args) {
-    if (!PyArg_ParseTuple(args, "")) return nullptr;
+PyObject* get_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (refuse_keywords(kwnames, "get_byte_encoding")) return nullptr;
+    if (nargs != 0 && !parse_with_format(args, nargs, "")) return nullptr;
+    const ByteEncoding mode = current_byte_encoding();
     for (const EncodingName& e : encoding_names)
-        if (e.value == byte_encoding) return Py_BuildValue("s", e.name);
-    Py_UNREACHABLE();
+        if (e.value == mode) return PyUnicode_FromString(e.name);
+    PyErr_SetString(PyExc_SystemError, "the byte encoding holds no known mode");
+    return nullptr;
 }
 
-PyObject* set_byte_encoding(PyObject*, PyObject* args) {
+PyObject* set_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+    if (refuse_keywords(kwnames, "set_byte_encoding") || !parse_with_format(args, nargs, "s", &name)) return nullptr;
     for (const EncodingName& e : encoding_names) {
         if (std::strcmp(name, e.name) == 0) {
-            byte_encoding = e.value;
+            byte_encoding.store(e.value, std::memory_order_relaxed);
             Py_RETURN_NONE;
         }
     }

@@ -11,7 +11,7 @@ namespace termcols::module {
 // Read once per call by every routine that reads bytes, so one call sees one mode.
 ByteEncoding current_byte_encoding() noexcept;
 
-PyObject* get_byte_encoding(PyObject* self, PyObject* args);
-PyObject* set_byte_encoding(PyObject* self, PyObject* args);
+PyObject* get_byte_encoding(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* set_byte_encoding(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 }  // namespace termcols::module

@@ -6,11 +6,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "chars/checked.hpp"
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
-#include "text/byte_encoding.hpp"
 #include "text/fast_scan.hpp"
 #include "text/units.hpp"
 #include "text/width.hpp"
@@ -120,48 +118,22 @@ TERMCOLS_FLATTEN inline ColumnPos utf8_pos_for_col_fast(const std::uint8_t* text
     return {pos, col};
 }
 
+// The position nearest pref_col from start, which stands at column 0, up to end.
+// Requires 0 <= start < end <= length and pref_col >= 0.
 template <class Units>
-inline Checked<ColumnPos> text_pos_for_col(const Units& units, Offset start_offs, Offset end_offs,
-                                              std::int32_t pref_col) noexcept {
-    const Offset end = std::min(end_offs, units.size());
-    // A negative pref_col stops the walk before its first unit, whatever that holds.
-    if (pref_col < 0 || start_offs >= end) return {{start_offs, 0}};
-    if (start_offs < 0) return fail<ColumnPos>(Fault::outside, "start_offs");
+inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, std::int32_t pref_col) noexcept {
     if constexpr (is_unit_span<Units>) {
-        return {span_pos_for_col_fast(units.data, start_offs, end, pref_col)};
+        return span_pos_for_col_fast(units.data, start, end, pref_col);
     } else {
-        return {text_pos_for_col_scalar(units, start_offs, end, pref_col)};  // UTF-16 units made on the fly
+        return text_pos_for_col_scalar(units, start, end, pref_col);  // UTF-16 units made on the fly
     }
 }
 
-inline Checked<ColumnPos> text_pos_for_col(const std::uint8_t* text, Offset count, Offset start_offs,
-                                              Offset end_offs, std::int32_t pref_col, ByteEncoding mode) noexcept {
-    if (mode == ENC_UTF8) {
-        const Offset end = std::min(end_offs, count);
-        if (pref_col < 0 || start_offs >= end) return {{start_offs, 0}};
-        if (start_offs < 0) return fail<ColumnPos>(Fault::outside, "start_offs");
-        return {utf8_pos_for_col_fast(text, count, start_offs, end, pref_col)};
-    }
-
-    // One column a byte: the position is computed, not walked.
-    const auto candidate = add_offsets(start_offs, pref_col);
-    if (!candidate) return fail<ColumnPos>(Fault::overflow, "start_offs");
-    if (*candidate >= end_offs) {
-        const auto col = subtract_offsets(end_offs, start_offs);
-        if (!col) return fail<ColumnPos>(Fault::overflow, "end_offs");
-        return {{end_offs, *col}};
-    }
-    // Only the double-byte test reads the text; past its end the search stops at the
-    // end, as a walk would.
-    if (mode == ENC_WIDE && *candidate >= count) {
-        if (start_offs >= count) return {{start_offs, 0}};
-        return {{count, count - start_offs}};
-    }
-    Offset pos = *candidate;
-    if (mode == ENC_WIDE && pos >= start_offs && pos >= 0 &&
-        double_byte_position(text, std::max<Offset>(start_offs, 0), pos) == second_half)
-        --pos;  // never split a character: back onto its first byte
-    return {{pos, pos - start_offs}};
+// The same over UTF-8 characters, each taken whole. Requires 0 <= start < end <= count
+// and pref_col >= 0.
+inline ColumnPos utf8_pos_for_col(const std::uint8_t* text, Offset count, Offset start, Offset end,
+                                  std::int32_t pref_col) noexcept {
+    return utf8_pos_for_col_fast(text, count, start, end, pref_col);
 }
 
 }  // namespace termcols

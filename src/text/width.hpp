@@ -6,10 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "chars/checked.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
-#include "text/byte_encoding.hpp"
 #include "text/fast_scan.hpp"
 #include "text/units.hpp"
 
@@ -113,33 +111,20 @@ inline constexpr bool is_unit_span = false;
 template <class Unit>
 inline constexpr bool is_unit_span<UnitSpan<Unit>> = true;
 
-// Width of the units from start_offs up to end_offs; a range that reaches past the
-// text ends at its end.
+// Width of the units from start up to end. Requires 0 <= start < end <= length.
 template <class Units>
-inline Checked<Offset> text_width(const Units& units, Offset start_offs, Offset end_offs) noexcept {
-    const Offset end = std::min(end_offs, units.size());
-    if (start_offs >= end) return {0};
-    if (start_offs < 0) return fail<Offset>(Fault::outside, "start_offs");
+inline Offset text_width(const Units& units, Offset start, Offset end) noexcept {
     if constexpr (is_unit_span<Units>) {
-        return {span_width_fast(units.at(start_offs), end - start_offs)};
+        return span_width_fast(units.at(start), end - start);
     } else {
-        return {text_width_scalar(units, start_offs, end)};  // UTF-16 units made on the fly
+        return text_width_scalar(units, start, end);  // UTF-16 units made on the fly
     }
 }
 
-// Under UTF-8 a character that starts inside the range is measured whole; under the
-// other modes every byte is one column and nothing is read.
-inline Checked<Offset> text_width(const std::uint8_t* text, Offset count, Offset start_offs, Offset end_offs,
-                                     ByteEncoding mode) noexcept {
-    if (mode != ENC_UTF8) {
-        const auto difference = subtract_offsets(end_offs, start_offs);
-        if (!difference) return fail<Offset>(Fault::overflow, "end_offs");
-        return {*difference};
-    }
-    const Offset end = std::min(end_offs, count);
-    if (start_offs >= end) return {0};
-    if (start_offs < 0) return fail<Offset>(Fault::outside, "start_offs");
-    return {utf8_width_fast(text, count, start_offs, end)};
+// Width of the UTF-8 characters that start from start up to end; the last one is
+// measured whole. Requires 0 <= start < end <= count.
+inline Offset utf8_width(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
+    return utf8_width_fast(text, count, start, end);
 }
 
 }  // namespace termcols

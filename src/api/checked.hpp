@@ -1,5 +1,6 @@
-// A core routine's answer or the reason it has none; also offset arithmetic that
-// cannot overflow. Standard headers only.
+// A checked entry's answer or the reason it has none, with the caller's names for
+// the function and the argument at fault; also offset arithmetic that cannot
+// overflow. Standard headers only.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +22,15 @@ template <class T>
 struct Checked {
     T value{};
     Fault fault = Fault::none;
+    const char* function = nullptr;  // the name the caller knows the function by
     const char* argument = nullptr;  // the caller's name for the offending argument
 
     constexpr explicit operator bool() const noexcept { return fault == Fault::none; }
 };
 
 template <class T>
-constexpr Checked<T> fail(Fault fault, const char* argument) noexcept {
-    return {T{}, fault, argument};
+constexpr Checked<T> fail(Fault fault, const char* function, const char* argument) noexcept {
+    return {T{}, fault, function, argument};
 }
 
 // Offsets come from callers unchecked, so sums and differences of two of them may

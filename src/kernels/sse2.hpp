@@ -1,0 +1,141 @@
+// The SSE2 kernel, the x86-64 baseline: 16 bytes or 8 units of 16 bits a block.
+// Includes kernels/ and the SSE2 intrinsics; empty where the target lacks SSE2.
+#pragma once
+
+#include "kernels/portability.hpp"
+
+#if TERMCOLS_HAVE_SSE2
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "chars/utf8.hpp"
+#include "chars/width.hpp"
+#include "kernels/facts.hpp"
+#include "kernels/scalar.hpp"
+#include "kernels/utf8_runs.hpp"
+
+namespace termcols::kernels::sse2 {
+
+namespace tail = scalar;
+
+struct Bytes {
+    static constexpr int lanes = 16, bits = 1;
+    using V = __m128i;
+
+    static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
+        V m = _mm_setzero_si128();
+        for_each_index<byte_zero_ranges.size()>([&](auto i) {
+            constexpr Interval r = byte_zero_ranges[i];
+            // x - lo <= hi - lo, unsigned: the minimum leaves such a byte unchanged.
+            const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(r.lo)));
+            m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(r.hi - r.lo))), d));
+        });
+        return m;
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(x));
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(zero_width(x)));
+    }
+    static TERMCOLS_FORCE_INLINE Offset lane_total(V acc) noexcept {
+        const V sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    }
+    // A byte lane counts to 255 at most before it is summed.
+    static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
+        Offset zeros = 0;
+        while (blocks > 0) {
+            const Offset run = blocks < 255 ? blocks : 255;
+            V acc = _mm_setzero_si128();
+            for (Offset b = 0; b < run; ++b, p += lanes) acc = _mm_sub_epi8(acc, zero_width(load(p)));
+            zeros += lane_total(acc);
+            blocks -= run;
+        }
+        return zeros;
+    }
+    static inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
+        Offset zeros = 0, done = 0;
+        while (done < blocks) {
+            const Offset run = blocks - done < 255 ? blocks - done : 255;
+            V acc = _mm_setzero_si128();
+            Offset b = 0;
+            for (; b < run; ++b) {
+                const V x = load(p + (done + b) * lanes);
+                if (_mm_movemask_epi8(x) != 0) break;
+                acc = _mm_sub_epi8(acc, zero_width(x));
+            }
+            zeros += lane_total(acc);
+            done += b;
+            if (b < run) break;
+        }
+        taken = done;
+        return zeros;
+    }
+};
+
+struct Units {
+    static constexpr int lanes = 8;
+    // 16-bit lanes with the sign bit flipped, so that signed compares order them as
+    // the unsigned units.
+    using V = __m128i;
+    struct Raw {
+        __m128i a, b;
+    };
+
+    static TERMCOLS_FORCE_INLINE V key(std::int32_t u) noexcept {
+        return _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(u) ^ 0x8000));
+    }
+    static TERMCOLS_FORCE_INLINE V load16(const std::uint16_t* p) noexcept {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(-0x8000));
+    }
+    static TERMCOLS_FORCE_INLINE Raw load32(const std::uint32_t* p) noexcept {
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4))};
+    }
+    // Less 0x8000, a code point of the BMP is its flipped 16-bit lane, and the signed
+    // saturation of the pack takes everything above to 0x7FFF (U+FFFF); values of 2^31
+    // and above are negative and become U+0000, of width 1 as well.
+    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        return _mm_packs_epi32(_mm_sub_epi32(r.a, bias), _mm_sub_epi32(r.b, bias));
+    }
+    static TERMCOLS_FORCE_INLINE __m128i astral_lanes(__m128i x) noexcept {
+        const __m128i d = _mm_xor_si128(_mm_sub_epi32(x, _mm_set1_epi32(astral_wide.lo)),
+                                        _mm_set1_epi32(static_cast<int>(0x80000000u)));
+        return _mm_cmplt_epi32(
+            d, _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)));
+    }
+    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
+        return _mm_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));
+    }
+    static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
+        return _mm_movemask_epi8(_mm_cmpgt_epi16(x, key(k))) != 0;
+    }
+    // The flipped lane less lo is the flipped difference: one signed compare tests it
+    // unsigned against hi - lo.
+    static TERMCOLS_FORCE_INLINE V in_range(V x, std::int32_t lo, std::int32_t hi) noexcept {
+        const V d = _mm_sub_epi16(x, _mm_set1_epi16(static_cast<short>(lo)));
+        return _mm_cmplt_epi16(d, key(hi - lo + 1));
+    }
+    static TERMCOLS_FORCE_INLINE V add(V a, V b) noexcept { return _mm_add_epi16(a, b); }
+    static TERMCOLS_FORCE_INLINE V sub(V a, V b) noexcept { return _mm_sub_epi16(a, b); }
+    static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm_setzero_si128(); }
+    static TERMCOLS_FORCE_INLINE Offset sum(V v) noexcept {
+        __m128i s = _mm_madd_epi16(v, _mm_set1_epi16(1));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+        return _mm_cvtsi128_si32(s);
+    }
+};
+
+#include "kernels/byte_walks.inc"
+#include "kernels/unit_walks.inc"
+
+}  // namespace termcols::kernels::sse2
+
+#endif  // TERMCOLS_HAVE_SSE2
