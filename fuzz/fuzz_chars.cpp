@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/functions.hpp"
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
@@ -73,7 +74,7 @@ void check_decode(const std::uint8_t* text, Offset count) {
 }
 
 void check_decode_right(const std::uint8_t* text, Offset count, Offset pos) {
-    const auto checked = checked_decode_utf8_right(text, count, pos);
+    const auto checked = api::decode_one_right({text, count}, pos);
     if (pos >= count) {  // names no last byte of the text
         FUZZ_CHECK(!checked && checked.fault == Fault::outside && std::string_view(checked.argument) == "pos");
         return;
@@ -91,7 +92,7 @@ void check_decode_right(const std::uint8_t* text, Offset count, Offset pos) {
 }
 
 void check_decode_checked(const std::uint8_t* text, Offset count, Offset pos) {
-    const auto checked = checked_decode_utf8(text, count, pos);
+    const auto checked = api::decode_one({text, count}, pos);
     if (pos < 0 || pos >= count) {
         FUZZ_CHECK(!checked && checked.fault == Fault::outside && std::string_view(checked.argument) == "pos");
         return;
@@ -107,7 +108,7 @@ void check_double_byte(const std::uint8_t* text, Offset count, Offset line_start
     for (Offset pos = line_start; pos < window_end; ++pos) {
         const int c = double_byte_position(text, line_start, pos);
         FUZZ_CHECK(c == reference_class(text, line_start, pos));
-        const auto checked = checked_double_byte_position(text, count, line_start, pos);
+        const auto checked = api::within_double_byte({text, count}, line_start, pos);
         FUZZ_CHECK(checked && checked.value == c);
     }
     // Seen from the offset itself, a byte is a first half exactly when it is high.
@@ -117,7 +118,7 @@ void check_double_byte(const std::uint8_t* text, Offset count, Offset line_start
 
 // The wrapper's checks in their order: line_start inside, pos inside, pos not before it.
 void check_double_byte_checked(const std::uint8_t* text, Offset count, Offset line_start, Offset pos) {
-    const auto checked = checked_double_byte_position(text, count, line_start, pos);
+    const auto checked = api::within_double_byte({text, count}, line_start, pos);
     const bool line_start_inside = 0 <= line_start && line_start < count, pos_inside = 0 <= pos && pos < count;
     if (!line_start_inside) {
         FUZZ_CHECK(checked.fault == Fault::outside && std::string_view(checked.argument) == "line_start");

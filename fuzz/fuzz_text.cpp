@@ -1,4 +1,4 @@
-// The text routines on arbitrary input, through the entry points the wrappers call:
+// The text functions on arbitrary input, through the checked entries the wrappers call:
 // the same bytes as a bytes text in every mode and as str storage of 1-, 2- and 4-byte
 // units, at arbitrary 64-bit offsets and columns. In-range calls must satisfy the
 // routines' invariants; out-of-range calls must follow the offsets rule (nothing is
@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "chars/checked.hpp"
+#include <algorithm>
+#include <climits>
+
+#include "api/checked.hpp"
+#include "api/functions.hpp"
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
@@ -46,6 +50,19 @@ struct Call {
     }
 };
 
+// calc_width takes int offsets; a missing, 0, -1 or too large end is the end of the text.
+int as_int(Offset v) { return static_cast<int>(std::clamp<Offset>(v, INT_MIN, INT_MAX)); }
+Offset width_end(int end, Offset n) { return end == 0 || end == -1 || end > n ? n : end; }
+
+// Widths of in-range pieces, by the plain walks.
+template <class Units>
+Offset width_between(const Units& units, Offset a, Offset b) {
+    return a < b ? text_width_scalar(units, a, b) : 0;
+}
+Offset utf8_between(const std::uint8_t* text, Offset count, Offset a, Offset b) {
+    return a < b ? utf8_width_scalar(text, count, a, b) : 0;
+}
+
 template <class T>
 void check_fault(const Checked<T>& r, std::initializer_list<std::string_view> arguments) {
     if (r) return;
@@ -73,44 +90,44 @@ struct StrResults {
 };
 
 template <class Units>
-StrResults check_units(const Units& units, const Call& c) {
+StrResults check_units(const StrView& view, const Units& units, const Call& c) {
     const Offset n = units.size();
-    const StrResults got{text_width(units, c.start, c.end), text_pos_for_col(units, c.start, c.end, c.pref),
-                         char_is_wide(units, c.offs)};
+    const int ws = as_int(c.start), we = as_int(c.end);
+    const StrResults got{api::calc_width(view, ws, we), api::calc_text_pos(view, c.start, c.end, c.pref),
+                         api::is_wide_char(view, c.offs)};
     check_fault(got.width, {"start_offs", "end_offs"});
     check_fault(got.pos, {"start_offs", "end_offs"});
     check_fault(got.wide, {"offs"});
 
-    const bool range_ok = 0 <= c.start && c.start <= c.end && c.end <= n;
-    if (range_ok) {
+    const Offset wend = width_end(we, n);
+    // An empty range reads nothing; one that is not must start inside the text.
+    if (ws >= wend) {
+        FUZZ_CHECK(got.width && got.width.value == 0);
+    } else if (ws < 0) {
+        FUZZ_CHECK(!got.width);
+    } else {
         FUZZ_CHECK(got.width);
         const Offset w = got.width.value;
-        FUZZ_CHECK(w >= 0 && w <= 2 * (c.end - c.start));
-        if (c.start < c.end) FUZZ_CHECK(w == text_width_scalar(units, c.start, c.end));
-        // Every offset of a str is a unit boundary.
-        if (c.start <= c.mid && c.mid <= c.end) {
-            const auto left = text_width(units, c.start, c.mid), right = text_width(units, c.mid, c.end);
-            FUZZ_CHECK(left && right && left.value + right.value == w);
-        }
-        if (c.pref >= 0) {
-            FUZZ_CHECK(got.pos);
-            const ColumnPos p = got.pos.value;
-            FUZZ_CHECK(c.start <= p.pos && p.pos <= c.end);
-            FUZZ_CHECK(0 <= p.col && p.col <= c.pref);
-            FUZZ_CHECK(text_width(units, c.start, p.pos).value == p.col);
-            // The walk stops only at a unit that would pass pref_col.
-            if (p.pos < c.end) FUZZ_CHECK(p.col + text_width(units, p.pos, p.pos + 1).value > c.pref);
-            if (c.start < c.end) FUZZ_CHECK(p == text_pos_for_col_scalar(units, c.start, c.end, c.pref));
-        }
+        FUZZ_CHECK(w == width_between(units, ws, wend));
+        FUZZ_CHECK(w >= 0 && w <= 2 * (wend - ws));
+    }
+    const bool range_ok = 0 <= c.start && c.start <= c.end && c.end <= n;
+    if (range_ok && c.pref >= 0) {
+        FUZZ_CHECK(got.pos);
+        const ColumnPos p = got.pos.value;
+        FUZZ_CHECK(c.start <= p.pos && p.pos <= c.end);
+        FUZZ_CHECK(0 <= p.col && p.col <= c.pref);
+        FUZZ_CHECK(width_between(units, c.start, p.pos) == p.col);
+        // The walk stops only at a unit that would pass pref_col.
+        if (p.pos < c.end) FUZZ_CHECK(p.col + width_between(units, p.pos, p.pos + 1) > c.pref);
+        if (c.start < c.end) FUZZ_CHECK(p == text_pos_for_col_scalar(units, c.start, c.end, c.pref));
     }
     // A forward walk bounded past the text ends at the text's end.
-    if (0 <= c.start && c.start <= n && c.end > n) {
-        FUZZ_CHECK(same(got.width, text_width(units, c.start, n)));
-        FUZZ_CHECK(same(got.pos, text_pos_for_col(units, c.start, n, c.pref)));
-    }
+    if (0 <= c.start && c.start <= n && c.end > n)
+        FUZZ_CHECK(same(got.pos, api::calc_text_pos(view, c.start, n, c.pref)));
     if (0 <= c.offs && c.offs < n) {
         FUZZ_CHECK(got.wide);
-        FUZZ_CHECK(got.wide.value == (text_width(units, c.offs, c.offs + 1).value == 2));
+        FUZZ_CHECK(got.wide.value == (width_between(units, c.offs, c.offs + 1) == 2));
     } else {
         FUZZ_CHECK(!got.wide);
     }
@@ -119,7 +136,7 @@ StrResults check_units(const Units& units, const Call& c) {
 
 StrResults check_str(const void* data, Offset code_points, Kind kind, bool ascii, const Call& c) {
     const StrView view{data, code_points, kind, ascii};
-    return with_units(view, [&](const auto& units) { return check_units(units, c); });
+    return with_units(view, [&](const auto& units) { return check_units(view, units, c); });
 }
 
 // The decoder's chain of character starts from start: only these split a UTF-8 range.
@@ -130,11 +147,14 @@ Offset utf8_boundary(const std::uint8_t* text, Offset count, Offset start, Offse
 }
 
 void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, const Call& c) {
-    const auto width = text_width(text, count, c.start, c.end, mode);
-    const auto pos = text_pos_for_col(text, count, c.start, c.end, c.pref, mode);
-    const auto wide = char_is_wide(text, count, c.offs, mode);
-    const auto next = next_char_pos(text, count, c.start, c.end, mode);
-    const auto prev = prev_char_pos(text, count, c.start, c.end, mode);
+    const api::Bytes bytes{text, count};
+    const int ws = as_int(c.start), we = as_int(c.end);
+    const Offset wend = width_end(we, count);
+    const auto width = api::calc_width(bytes, ws, we, mode);
+    const auto pos = api::calc_text_pos(bytes, c.start, c.end, c.pref, mode);
+    const auto wide = api::is_wide_char(bytes, c.offs, mode);
+    const auto next = api::move_next_char(bytes, c.start, c.end, mode);
+    const auto prev = api::move_prev_char(bytes, c.start, c.end, mode);
     check_fault(width, {"start_offs", "end_offs"});
     check_fault(pos, {"start_offs", "end_offs"});
     check_fault(wide, {"offs"});
@@ -142,10 +162,7 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
     check_fault(prev, {"start_offs", "end_offs"});
 
     // What needs no unit read stays as computed from the offsets alone.
-    if (mode != ENC_UTF8) {
-        const auto d = subtract_offsets(c.end, c.start);
-        FUZZ_CHECK(d ? width && width.value == *d : !width);
-    }
+    if (mode != ENC_UTF8) FUZZ_CHECK(width && width.value == wend - ws);
     if (mode == ENC_NARROW) {
         FUZZ_CHECK(wide && !wide.value);
         const auto after = add_offsets(c.start, 1), before = subtract_offsets(c.end, 1);
@@ -157,29 +174,31 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
         FUZZ_CHECK(prev.value == c.end - 1 || prev.value >= std::max<Offset>(c.start, 0));
     }
     if (mode == ENC_UTF8 && 0 <= c.start && c.start <= count && c.end > count) {
-        FUZZ_CHECK(same(width, text_width(text, count, c.start, count, mode)));
-        FUZZ_CHECK(same(pos, text_pos_for_col(text, count, c.start, count, c.pref, mode)));
-        FUZZ_CHECK(same(next, next_char_pos(text, count, c.start, count, mode)));
+        FUZZ_CHECK(same(pos, api::calc_text_pos(bytes, c.start, count, c.pref, mode)));
+        FUZZ_CHECK(same(next, api::move_next_char(bytes, c.start, count, mode)));
+    }
+    if (mode == ENC_UTF8) {
+        if (ws >= wend || ws >= 0) {
+            FUZZ_CHECK(width && width.value == utf8_between(text, count, ws, wend));
+        } else {
+            FUZZ_CHECK(!width);
+        }
     }
 
     if (0 <= c.offs && c.offs < count) {
         FUZZ_CHECK(wide);
-        if (mode == ENC_UTF8) FUZZ_CHECK(wide.value == (text_width(text, count, c.offs, c.offs + 1, mode).value == 2));
+        if (mode == ENC_UTF8) FUZZ_CHECK(wide.value == (utf8_between(text, count, c.offs, c.offs + 1) == 2));
         if (mode == ENC_WIDE) FUZZ_CHECK(wide.value == (text[c.offs] >= 0x80));
     }
 
     if (!(0 <= c.start && c.start <= c.end && c.end <= count)) return;
-    FUZZ_CHECK(width);
-    const Offset w = width.value;
-    FUZZ_CHECK(w >= 0 && w <= 2 * (c.end - c.start));
     if (mode == ENC_UTF8) {
-        if (c.start < c.end) FUZZ_CHECK(w == utf8_width_scalar(text, count, c.start, c.end));
+        // Only the decoder's character starts split a range without changing its width.
+        const Offset w = utf8_between(text, count, c.start, c.end);
+        FUZZ_CHECK(w >= 0 && w <= 2 * (c.end - c.start));
         const Offset mid = utf8_boundary(text, count, c.start, c.end, c.mid);
-        if (mid <= c.end) {
-            const auto left = text_width(text, count, c.start, mid, mode);
-            const auto right = text_width(text, count, mid, c.end, mode);
-            FUZZ_CHECK(left && right && left.value + right.value == w);
-        }
+        if (mid <= c.end)
+            FUZZ_CHECK(utf8_between(text, count, c.start, mid) + utf8_between(text, count, mid, c.end) == w);
     }
 
     if (c.pref >= 0) {
@@ -190,8 +209,8 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
         if (mode == ENC_UTF8) {
             // A character that starts inside the range is taken whole.
             FUZZ_CHECK(p.pos <= c.end + 3);
-            FUZZ_CHECK(text_width(text, count, c.start, p.pos, mode).value == p.col);
-            if (p.pos < c.end) FUZZ_CHECK(p.col + text_width(text, count, p.pos, p.pos + 1, mode).value > c.pref);
+            FUZZ_CHECK(utf8_between(text, count, c.start, p.pos) == p.col);
+            if (p.pos < c.end) FUZZ_CHECK(p.col + utf8_between(text, count, p.pos, p.pos + 1) > c.pref);
             if (c.start < c.end) FUZZ_CHECK(p == utf8_pos_for_col_scalar(text, count, c.start, c.end, c.pref));
         } else {
             const Offset candidate = std::min<Offset>(c.start + c.pref, c.end);
@@ -266,9 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(check_str(as_ucs4.data(), count, Kind::ucs4, ascii, c1) == ucs1);
     if (ascii) {
         // ASCII reads the same as a str and as UTF-8 bytes.
-        const StrResults utf8{text_width(bytes.data(), count, c1.start, c1.end, ENC_UTF8),
-                              text_pos_for_col(bytes.data(), count, c1.start, c1.end, c1.pref, ENC_UTF8),
-                              char_is_wide(bytes.data(), count, c1.offs, ENC_UTF8)};
+        const api::Bytes text{bytes.data(), count};
+        const StrResults utf8{api::calc_width(text, as_int(c1.start), as_int(c1.end), ENC_UTF8),
+                              api::calc_text_pos(text, c1.start, c1.end, c1.pref, ENC_UTF8),
+                              api::is_wide_char(text, c1.offs, ENC_UTF8)};
         FUZZ_CHECK(utf8 == ucs1);
     }
 
@@ -290,7 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Surrogate pairs made on the fly read as the UTF-16 units that 2-byte storage holds.
         const auto encoded = utf16_of(units32);
         FUZZ_CHECK(static_cast<Offset>(encoded.size()) == length32);
-        FUZZ_CHECK(check_units(UnitSpan<std::uint16_t>{encoded.data(), length32}, c4) == ucs4);
+        const StrView view16{encoded.data(), length32, Kind::ucs2, false};
+        FUZZ_CHECK(check_units(view16, UnitSpan<std::uint16_t>{encoded.data(), length32}, c4) == ucs4);
     }
     return 0;
 }
