@@ -1,208 +1,63 @@
 """The `termcols` command: measure, fold and cut lines by terminal screen columns.
 
-Every measurement is made by the termcols extension module, one call per line
-or per output piece, so the columns are exactly those of the module's table.
+Input is read as bytes and handed to the termcols module under its byte
+encoding (UTF-8 unless --encoding says otherwise), so every column is the
+module's and every byte of a cut or a fold is an input byte: nothing is decoded
+or re-encoded here.
 """
 
 from __future__ import annotations
 
-import argparse
-import array
+import os
 import signal
 import sys
-from typing import IO, Callable, Dict, Generic, Iterator, List, Literal, Optional, Sequence, Tuple, TypeVar
 
-import termcols
 
-AnyStr = TypeVar("AnyStr", str, bytes)
-ByteEncoding = Literal["utf8", "wide", "narrow"]
+def _interrupted(signum: int, frame: object) -> None:
+    # Leave at once, from wherever the interrupt finds us: no traceback, and no
+    # half-written buffer flushed after the user asked to stop.
+    os._exit(_INTERRUPTED)
+
+
+_INTERRUPTED = 130
+if __name__ == "__main__" or os.path.basename(sys.argv[0]).startswith("termcols"):
+    # Run as the command: an interrupt during the imports below is quiet too.
+    signal.signal(signal.SIGINT, _interrupted)
+
+import argparse  # noqa: E402
+from itertools import compress, repeat  # noqa: E402
+from operator import getitem, itemgetter, lt, sub  # noqa: E402
+from typing import Callable, Dict, Iterator, List, NoReturn, Optional, Sequence, Tuple  # noqa: E402
+
+import termcols  # noqa: E402
+
+Reader = Callable[[int], bytes]
+Writer = Callable[[bytes], None]
 
 # calc_text_pos takes its column as a signed 32-bit int.
 _MAX_COLUMN = 2**31 - 1
-_ENCODINGS: Dict[str, ByteEncoding] = {"utf8": "utf8", "wide": "wide", "narrow": "narrow"}
 # Input is read, and output written, in blocks of about this many bytes.
-_BLOCK_SIZE = 1 << 16
+_BLOCK_SIZE = 1 << 18
 _FLUSH_SIZE = 1 << 16
+_ENCODINGS = ("utf8", "wide", "narrow")
+_FAILED = 2
 
 
-def _has_utf16_units() -> bool:
-    # A build with UTF-16 units sees U+1F600 as two surrogates of width 1 and
-    # stops between them; a code-point build sees one character of width 2.
-    return termcols.calc_text_pos("\U0001F600", 0, 2, 1)[0] == 1
+class _Exit(Exception):
+    def __init__(self, status: int) -> None:
+        super().__init__(status)
+        self.status = status
 
 
-_UTF16_UNITS = _has_utf16_units()
-
-
-def _is_high_surrogate(t: str, i: int) -> bool:
-    return "\ud800" <= t[i] <= "\udbff"
-
-
-def _to_units(t: str) -> str:
-    """Spell characters above U+FFFF as two surrogate code points, so that str
-    indexes equal the module's offsets in a UTF-16 build."""
-    if t.isascii():
-        return t
-    utf16 = t.encode("utf-16-le", "surrogatepass")
-    if len(utf16) == 2 * len(t):
-        return t
-    units = array.array("H")
-    units.frombytes(utf16)
-    return array.array("I", units).tobytes().decode("utf-32-le", "surrogatepass")
-
-
-def _from_units(t: str) -> str:
-    # Joins surrogate pairs again; the lone low surrogates that stand for
-    # undecodable bytes stay as they are, since no high surrogate precedes them.
-    return t.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
-
-
-class _Kind(Generic[AnyStr]):
-    """How one kind of input (decoded text or raw bytes) is read and written."""
-
-    decode: Callable[[bytes], AnyStr]
-    encode: Callable[[AnyStr], bytes]
-    char_end: Callable[[AnyStr, int, int], int]
-    lf: AnyStr
-    cr: AnyStr
-    crlf: AnyStr
-    blanks: Tuple[AnyStr, AnyStr]
-    empty: AnyStr
-
-    def __init__(
-        self,
-        decode: Callable[[bytes], AnyStr],
-        encode: Callable[[AnyStr], bytes],
-        char_end: Callable[[AnyStr, int, int], int],
-        lf: AnyStr,
-        cr: AnyStr,
-        blanks: Tuple[AnyStr, AnyStr],
-    ) -> None:
-        self.decode = decode
-        self.encode = encode
-        self.char_end = char_end
-        self.lf = lf
-        self.cr = cr
-        self.crlf = cr + lf
-        self.blanks = blanks
-        self.empty = lf[:0]
-
-
-def _text_char_end(t: str, pos: int, end: int) -> int:
-    if _UTF16_UNITS and pos + 1 < end and _is_high_surrogate(t, pos):
-        return pos + 2
-    return pos + 1
-
-
-def _utf8_char_end(t: bytes, pos: int, end: int) -> int:
-    # decode_one steps as calc_text_pos does: a malformed byte is one character.
-    return min(termcols.decode_one(t, pos)[1], end)
-
-
-def _byte_char_end(t: bytes, pos: int, end: int) -> int:
-    return min(termcols.move_next_char(t, pos, end), end)
-
-
-def _decode_text(raw: bytes) -> str:
-    t = raw.decode("utf-8", "surrogateescape")
-    return _to_units(t) if _UTF16_UNITS else t
-
-
-def _encode_text(t: str) -> bytes:
-    if _UTF16_UNITS:
-        t = _from_units(t)
-    return t.encode("utf-8", "surrogateescape")
-
-
-def _text_kind() -> _Kind[str]:
-    return _Kind(_decode_text, _encode_text, _text_char_end, "\n", "\r", (" ", "\t"))
-
-
-def _bytes_kind(encoding: str) -> _Kind[bytes]:
-    char_end = _utf8_char_end if encoding == "utf8" else _byte_char_end
-    return _Kind(bytes, bytes, char_end, b"\n", b"\r", (b" ", b"\t"))
-
-
-def _width(t: AnyStr, start: int, end: int) -> int:
-    # calc_width reads an end of 0 or -1 as "to the end of the text".
-    return termcols.calc_width(t, start, end) if end > start else 0
-
-
-def _fit_units(t: AnyStr, pos: int, end: int, columns: int) -> Tuple[int, int]:
-    p, col = termcols.calc_text_pos(t, pos, end, columns)
-    if isinstance(t, str) and pos < p < end and _is_high_surrogate(t, p - 1):
-        # Never end between the two halves of a character above U+FFFF.
-        p, col = p - 1, col - 1
-    return p, col
-
-
-# The longest run from pos that takes at most `columns` columns (zero-width
-# marks after its last character included), and the columns it takes.
-_fit = _fit_units if _UTF16_UNITS else termcols.calc_text_pos
-
-
-def _after_marks(t: AnyStr, pos: int, end: int) -> int:
-    """The position after the zero-width units that follow pos."""
-    return termcols.calc_text_pos(t, pos, end, 0)[0] if pos < end else pos
-
-
-def fold_long_line(
-    kind: _Kind[AnyStr], t: AnyStr, has_lf: bool, width: int, at_blanks: bool, pieces: List[AnyStr], p: int
-) -> None:
-    """Appends the pieces of one line (without its LF) that is wider than `width`
-    columns, folded at `width`; the added breaks repeat the line's own ending
-    (CRLF for a CRLF line). p is where the first piece would end by width, as
-    _fit(t, 0, len(t), width) gives: a CR at the end does not change it, since
-    that walk stopped before the end."""
-    end = len(t)
-    brk = kind.lf
-    if has_lf and t.endswith(kind.cr):
-        end -= 1
-        brk = kind.crlf
-    pos = 0
-    while True:
-        if p < end:
-            if p == pos:
-                # A character wider than the line goes alone, with its marks.
-                p = _after_marks(t, kind.char_end(t, pos, end), end)
-            elif at_blanks:
-                space, tab = kind.blanks
-                blank = max(t.rfind(space, pos, p), t.rfind(tab, pos, p))
-                if blank >= 0:
-                    p = _after_marks(t, blank + 1, end)
-        if p >= end:
-            pieces.append(t[pos:] if pos else t)
-            return
-        pieces.append(t[pos:p])
-        pieces.append(brk)
-        pos = p
-        p = _fit(t, pos, end, width)[0]
-
-
-def cut_line(kind: _Kind[AnyStr], t: AnyStr, has_lf: bool, first: int, last: int) -> AnyStr:
-    """Columns first..last (1-based, inclusive) of one line (without its LF),
-    with the CR of its CRLF ending. A wide character that crosses either edge
-    is left out whole."""
-    end = len(t) - 1 if has_lf and t.endswith(kind.cr) else len(t)
-    pos, col = 0, 0
-    if first > 1:
-        pos, col = _fit(t, 0, end, first - 1)
-        if col < first - 1 and pos < end:
-            # The character at pos covers column first - 1 and column first.
-            after = kind.char_end(t, pos, end)
-            col += _width(t, pos, after)
-            pos = _after_marks(t, after, end)
-    if last <= col:
-        return t[end:]
-    stop = _fit(t, pos, end, last - col)[0]
-    return t[pos:stop] + t[end:]
+class _WriteFailed(Exception):
+    pass
 
 
 class _Output:
-    """Buffered writer of encoded pieces to standard output."""
+    """Buffered writer of output bytes; writes go through `write_raw`."""
 
-    def __init__(self, stream: IO[bytes]) -> None:
-        self.stream = stream
+    def __init__(self, write_raw: Writer) -> None:
+        self.write_raw = write_raw
         self.chunks: List[bytes] = []
         self.size = 0
 
@@ -213,145 +68,312 @@ class _Output:
             self.flush()
 
     def flush(self) -> None:
-        self.stream.write(b"".join(self.chunks))
+        if not self.chunks:
+            return
+        data = self.chunks[0] if len(self.chunks) == 1 else b"".join(self.chunks)
         self.chunks.clear()
         self.size = 0
-        self.stream.flush()
+        try:
+            self.write_raw(data)
+        except OSError as e:
+            raise _WriteFailed(e.strerror or str(e)) from None
 
 
-class _Errors:
-    """Reports unreadable inputs on standard error and remembers that one failed."""
+class Streams:
+    """Where a run reads standard input and writes its output and messages."""
 
-    def __init__(self) -> None:
+    def __init__(self, read_stdin: Reader, write_stdout: Writer, write_stderr: Writer) -> None:
+        self.read_stdin = read_stdin
+        self.out = _Output(write_stdout)
+        self.write_stderr = write_stderr
         self.failed = False
+
+    def error_text(self, text: str) -> None:
+        """Text on standard error, after all output so far; nothing if standard
+        error cannot be written."""
+        self.out.flush()
+        try:
+            self.write_stderr(text.encode(errors="backslashreplace"))
+        except OSError:
+            pass
+
+    def message(self, text: str) -> None:
+        self.error_text(f"termcols: {text}\n")
 
     def report(self, name: str, error: OSError) -> None:
         self.failed = True
-        print(f"termcols: {name}: {error.strerror or error}", file=sys.stderr, flush=True)
+        self.message(f"{name}: {error.strerror or error}")
 
 
-def _blocks(kind: _Kind[AnyStr], names: Sequence[str], errors: _Errors) -> Iterator[Tuple[AnyStr, bool]]:
-    """The input, file after file ('-' is standard input), in blocks of whole
-    lines, each with whether its last line ends with LF; a file that cannot be
-    read is reported and skipped."""
-    for name in names or ["-"]:
-        try:
-            if name == "-":
-                yield from _read_blocks(kind, sys.stdin.buffer)
-            else:
-                with open(name, "rb") as stream:
-                    yield from _read_blocks(kind, stream)
-        except OSError as e:
-            errors.report(name, e)
+# --- Reading -----------------------------------------------------------------
 
 
-def _read_blocks(kind: _Kind[AnyStr], stream: IO[bytes]) -> Iterator[Tuple[AnyStr, bool]]:
-    # Cutting the raw bytes after an LF is safe: 0x0A is never part of a longer
-    # UTF-8 sequence or of a double-byte character. read1 hands on what a pipe
-    # has without waiting for a whole block.
-    read = getattr(stream, "read1", stream.read)
-    rest: List[bytes] = []
+def _read_blocks(read: Reader) -> Iterator[Tuple[bytes, bool, bool]]:
+    """The bytes of one input in blocks of whole lines: (block, whether it ends
+    with LF, whether the source had no more bytes ready). Cutting after an LF
+    is safe in every encoding: 0x0A is never part of a longer UTF-8 sequence nor
+    the second half of a double-byte character."""
+    pending: List[bytes] = []
     while True:
         data = read(_BLOCK_SIZE)
         if not data:
-            tail = b"".join(rest)
-            if tail:
-                yield kind.decode(tail), False
+            if pending:
+                yield b"".join(pending), False, True
             return
         cut = data.rfind(b"\n") + 1
         if cut == 0:
-            rest.append(data)
+            pending.append(data)
             continue
-        rest.append(data[:cut])
-        yield kind.decode(b"".join(rest)), True
-        rest = [data[cut:]]
+        if pending:
+            pending.append(data[:cut])
+            block = b"".join(pending)
+        else:
+            block = data[:cut] if cut < len(data) else data
+        pending = [data[cut:]] if cut < len(data) else []
+        yield block, True, len(data) < _BLOCK_SIZE
 
 
-def _lines(kind: _Kind[AnyStr], block: AnyStr, terminated: bool) -> Iterator[Tuple[AnyStr, bool]]:
-    """The lines of a block without their LF, each with whether an LF ended it."""
-    lines = block.split(kind.lf)
-    last = lines.pop()  # empty when the block ends with LF
-    for t in lines:
-        yield t, True
-    if not terminated:
-        yield last, False
+def _inputs(names: Sequence[str], streams: Streams) -> Iterator[Tuple[bytes, bool]]:
+    """Every input file in turn ('-' is standard input); a file that cannot be
+    opened or read is reported and skipped."""
+    for name in names or ["-"]:
+        try:
+            if name == "-":
+                for block, terminated, short in _read_blocks(streams.read_stdin):
+                    yield block, terminated
+                    if short:
+                        # A pipe or terminal that paused: let the reader see
+                        # what is done so far.
+                        streams.out.flush()
+            else:
+                with open(name, "rb", buffering=0) as stream:
+                    for block, terminated, _ in _read_blocks(stream.read):
+                        yield block, terminated
+        except OSError as e:
+            streams.report(name, e)
 
 
-def _run_width(kind: _Kind[AnyStr], args: argparse.Namespace, out: _Output, errors: _Errors) -> None:
+# --- Columns -----------------------------------------------------------------
+
+
+def _fit_far(t: bytes, pos: int, end: int, columns: int) -> Tuple[int, int]:
+    """calc_text_pos for any number of columns, in steps the module takes."""
+    col = 0
+    while True:
+        step = min(columns - col, _MAX_COLUMN)
+        p, c = termcols.calc_text_pos(t, pos, end, step)
+        col += c
+        if p >= end or c < step or col >= columns or p == pos:
+            return p, col
+        pos = p
+
+
+def _fit(t: bytes, pos: int, end: int, columns: int) -> Tuple[int, int]:
+    """The longest run from pos that takes at most `columns` columns (with the
+    zero-width characters after it), and the columns it takes. A line has no
+    more columns than bytes, so a bound past the line stands for its end."""
+    columns = min(columns, end - pos) if end > pos else 0
+    if columns > _MAX_COLUMN:
+        return _fit_far(t, pos, end, columns)
+    return termcols.calc_text_pos(t, pos, end, columns)
+
+
+def _line_end(t: bytes, has_lf: bool) -> Tuple[int, bytes]:
+    """Where the text of a line ends and the line break it uses: the CR of a
+    CRLF ending is no column, and breaks added to such a line are CRLF too. A
+    CR before the end of input without LF is text."""
+    if has_lf and t.endswith(b"\r"):
+        return len(t) - 1, b"\r\n"
+    return len(t), b"\n"
+
+
+def fold_block(block: bytes, width: int, at_blanks: bool) -> List[bytes]:
+    """The pieces of a block of lines folded at `width` columns: no output line
+    is wider, no character is split, zero-width characters stay with the
+    character before them, and a character wider than `width` goes alone.
+    Breaks are inserted, nothing else changes: the pieces joined, less the
+    added breaks, are the block."""
+    calc_text_pos = termcols.calc_text_pos if width <= _MAX_COLUMN else _fit_far
+    pieces: List[bytes] = []
+    append = pieces.append
+    find, rfind = block.find, block.rfind
+    has_tab = b"\t" in block
+    n = len(block)
+    copied = pos = 0
+    while pos < n:
+        eol = find(b"\n", pos)
+        if eol < 0:
+            eol = end = n
+        else:
+            end = eol - 1 if eol > pos and block[eol - 1] == 13 else eol
+        # A line has no more columns than bytes: most lines need no look.
+        if end - pos > width:
+            brk = b"\n" if end == eol else b"\r\n"
+            start = pos
+            while True:
+                p = calc_text_pos(block, start, end, width)[0]
+                if p >= end:
+                    break
+                if p == start:
+                    # Only a two-column character can fail to fit a width of
+                    # 1: its end and its marks are where two columns end.
+                    p = calc_text_pos(block, start, end, 2)[0]
+                    if p >= end:
+                        break
+                elif at_blanks:
+                    blank = rfind(b" ", start, p)
+                    if has_tab:
+                        blank = max(blank, rfind(b"\t", start, p))
+                    if blank >= 0:
+                        p = calc_text_pos(block, blank + 1, end, 0)[0]
+                append(block[copied:p])
+                append(brk)
+                copied = start = p
+        pos = eol + 1
+    append(block[copied:] if copied else block)
+    return pieces
+
+
+def cut_line(t: bytes, has_lf: bool, first: int, last: int) -> bytes:
+    """Columns first..last (1-based, inclusive) of one line (without its LF),
+    with the CR of a CRLF ending. A wide character that crosses either edge is
+    left out whole; zero-width characters go with the character before them."""
+    end = _line_end(t, has_lf)[0]
+    pos, col = 0, 0
+    if first > 1:
+        pos, col = _fit(t, 0, end, first - 1)
+        if col < first - 1 and pos < end:
+            # The two-column character at pos covers columns first - 1 and first.
+            pos = _fit(t, pos, end, 2)[0]
+            col += 2
+    stop = _fit(t, pos, end, last - col)[0] if last > col else pos
+    return t[pos:stop] + t[end:]
+
+
+_slice_bytes: Callable[[bytes, slice], bytes] = getitem  # type: ignore[assignment]  # overloaded for int and slice
+
+
+def cut_block(block: bytes, first: int, last: int) -> bytes:
+    lines = block.split(b"\n")
+    if b"\r" in block or len(block) > _MAX_COLUMN:
+        final = len(lines) - 1
+        return b"\n".join([cut_line(t, i < final, first, last) for i, t in enumerate(lines)])
+    # The same steps as cut_line, a call per line mapped over the block.
+    calc_text_pos = termcols.calc_text_pos
+    # No line has more columns than the block has bytes.
+    last = min(last, len(block))
+    lengths = list(map(len, lines))
+    if first > 1:
+        heads = list(map(calc_text_pos, lines, repeat(0), lengths, repeat(min(first - 1, len(block)))))
+        starts = list(map(itemgetter(0), heads))
+        columns = list(map(itemgetter(1), heads))
+        for i in compress(range(len(lines)), map(lt, columns, repeat(first - 1))):
+            if starts[i] < lengths[i]:
+                # The two-column character there covers columns first - 1 and first.
+                starts[i] = calc_text_pos(lines[i], starts[i], lengths[i], 2)[0]
+                columns[i] += 2
+        budgets: Iterator[int] = map(sub, repeat(last), columns)
+    else:
+        starts = [0] * len(lines)
+        budgets = repeat(last)
+    stops = map(itemgetter(0), map(calc_text_pos, lines, starts, lengths, budgets))
+    return b"\n".join(map(_slice_bytes, lines, map(slice, starts, stops)))
+
+
+def width_lines(block: bytes, terminated: bool) -> List[int]:
+    """The widths of the lines of a block; the CR of a CRLF ending is no
+    column, and calc_width of a whole line needs no offsets."""
+    lines = block.replace(b"\r\n", b"\n").split(b"\n")
+    if terminated:
+        lines.pop()
+    return list(map(termcols.calc_width, lines))
+
+
+# --- Commands ----------------------------------------------------------------
+
+
+def _run_width(args: argparse.Namespace, streams: Streams) -> None:
     widest = 0
-    for block, terminated in _blocks(kind, args.files, errors):
-        # The CR of a CRLF ending is no column; calc_width of a whole line
-        # needs no offsets, and of an empty one gives 0.
-        lines = block.replace(kind.crlf, kind.lf).split(kind.lf)
-        if terminated:
-            lines.pop()
-        widths = list(map(termcols.calc_width, lines))
+    for block, terminated in _inputs(args.files, streams):
+        widths = width_lines(block, terminated)
         if args.max:
             widest = max(widest, max(widths, default=0))
         elif widths:
-            out.write("\n".join(map(str, widths)).encode() + b"\n")
+            streams.out.write(b"\n".join(map(b"%d".__mod__, widths)) + b"\n")
     if args.max:
-        out.write(b"%d\n" % widest)
+        streams.out.write(b"%d\n" % widest)
 
 
-def _run_fold(kind: _Kind[AnyStr], args: argparse.Namespace, out: _Output, errors: _Errors) -> None:
-    width, at_blanks, lf, fit = args.width, args.spaces, kind.lf, _fit
-    for block, terminated in _blocks(kind, args.files, errors):
-        pieces: List[AnyStr] = []
-        append = pieces.append
-        for t, has_lf in _lines(kind, block, terminated):
-            p = fit(t, 0, len(t), width)[0]
-            if p >= len(t):
-                append(t)
-            else:
-                fold_long_line(kind, t, has_lf, width, at_blanks, pieces, p)
-            append(lf)
-        if not terminated:
-            pieces.pop()
-        out.write(kind.encode(kind.empty.join(pieces)))
+def _run_fold(args: argparse.Namespace, streams: Streams) -> None:
+    for block, _ in _inputs(args.files, streams):
+        streams.out.write(b"".join(fold_block(block, args.width, args.spaces)))
 
 
-def _run_cut(kind: _Kind[AnyStr], args: argparse.Namespace, out: _Output, errors: _Errors) -> None:
+def _run_cut(args: argparse.Namespace, streams: Streams) -> None:
     first, last = args.columns
-    for block, terminated in _blocks(kind, args.files, errors):
-        cut = kind.lf.join([cut_line(kind, t, has_lf, first, last) for t, has_lf in _lines(kind, block, terminated)])
-        out.write(kind.encode(cut + kind.lf if terminated else cut))
+    for block, _ in _inputs(args.files, streams):
+        streams.out.write(cut_block(block, first, last))
+
+
+def _number(text: str) -> int:
+    # Plain ASCII decimals only: int() would also take blanks, underscores,
+    # signs and other scripts' digits.
+    if not (text.isascii() and text.isdigit()):
+        raise ValueError(text)
+    return int(text)
 
 
 def _positive(value: str) -> int:
     try:
-        n = int(value)
+        n = _number(value)
     except ValueError:
         n = 0
-    if not 1 <= n <= _MAX_COLUMN:
+    if n < 1:
         raise argparse.ArgumentTypeError(f"not a number of columns from 1 up: {value!r}")
     return n
 
 
 def _column_range(value: str) -> Tuple[int, int]:
-    """FROM-TO, FROM-, -TO or N (1-based, inclusive)."""
+    """FROM-TO, FROM-, -TO or N (1-based, inclusive); TO may be any size."""
     first_text, dash, last_text = value.partition("-")
     try:
-        first = int(first_text) if first_text else 1
-        last = int(last_text) if last_text else (_MAX_COLUMN if dash else first)
+        first = _number(first_text) if first_text else 1
+        last = _number(last_text) if last_text else (sys.maxsize if dash else first)
     except ValueError:
         first = last = 0
-    if not 1 <= first <= last <= _MAX_COLUMN or (not first_text and not last_text):
+    if not 1 <= first <= last or (not first_text and not last_text):
         raise argparse.ArgumentTypeError(f"not a column range FROM-TO with 1 <= FROM <= TO: {value!r}")
     return first, last
 
 
-def _parser() -> argparse.ArgumentParser:
-    common = argparse.ArgumentParser(add_help=False)
-    common.add_argument(
+def _parser(streams: Streams) -> Tuple[argparse.ArgumentParser, Dict[str, argparse.ArgumentParser]]:
+    class Parser(argparse.ArgumentParser):
+        # Help goes to our output, usage errors to our messages, and neither
+        # ends the process from inside the parser.
+        def _print_message(self, message: str, file: object = None) -> None:
+            if message:
+                streams.out.write(message.encode(errors="backslashreplace"))
+
+        def exit(self, status: int = 0, message: Optional[str] = None) -> NoReturn:
+            if message:
+                streams.error_text(message)
+            raise _Exit(status)
+
+        def error(self, message: str) -> NoReturn:
+            streams.error_text(f"{self.format_usage()}{self.prog}: error: {message}\n")
+            raise _Exit(_FAILED)
+
+    files = Parser(add_help=False)
+    files.add_argument(
         "--encoding",
         choices=_ENCODINGS,
-        help="read the input as raw bytes under this byte encoding of termcols "
-        "(default: UTF-8 text, undecodable bytes kept as they are)",
+        default="utf8",
+        help="the byte encoding of termcols to read the input under (default: utf8, "
+        "where every byte that begins no valid sequence is a character of one column)",
     )
-    common.add_argument("files", nargs="*", metavar="FILE", help="input files; '-' or none for standard input")
+    files.add_argument("files", nargs="*", metavar="FILE", help="input files; '-' or none for standard input")
 
-    parser = argparse.ArgumentParser(
+    parser = Parser(
         prog="termcols",
         description="Measure, fold and cut lines by terminal screen columns "
         "(0, 1 or 2 per character, as the termcols module counts them).",
@@ -359,14 +381,18 @@ def _parser() -> argparse.ArgumentParser:
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
 
     width = commands.add_parser(
-        "width", parents=[common], help="print the screen width of each line",
+        "width",
+        parents=[files],
+        help="print the screen width of each line",
         description="Print the screen width of each input line, in columns.",
     )
     width.add_argument("--max", action="store_true", help="print only the largest width of all lines")
     width.set_defaults(run=_run_width)
 
     fold = commands.add_parser(
-        "fold", parents=[common], help="wrap lines at a screen width",
+        "fold",
+        parents=[files],
+        help="wrap lines at a screen width",
         description="Wrap each input line so that no output line is wider than WIDTH "
         "columns. A character is never split and stays with its zero-width marks; "
         "a character wider than WIDTH goes alone on its line.",
@@ -376,36 +402,85 @@ def _parser() -> argparse.ArgumentParser:
     fold.set_defaults(run=_run_fold)
 
     cut = commands.add_parser(
-        "cut", parents=[common], help="print a range of screen columns of each line",
+        "cut",
+        parents=[files],
+        help="print a range of screen columns of each line",
         description="Print the screen columns FROM to TO (1-based, inclusive) of each "
         "input line. A wide character that lies only half inside is left out.",
     )
     cut.add_argument(
-        "-c", "--columns", type=_column_range, required=True, metavar="FROM-TO",
+        "-c",
+        "--columns",
+        type=_column_range,
+        required=True,
+        metavar="FROM-TO",
         help="column range: FROM-TO, FROM- (to the end), -TO (from column 1) or N",
     )
     cut.set_defaults(run=_run_cut)
-    return parser
+    return parser, {"width": width, "fold": fold, "cut": cut}
+
+
+def run(argv: Sequence[str], streams: Streams) -> int:
+    """Runs one command line over the given streams and gives its exit status.
+    The byte encoding is set for the run and set back afterwards."""
+    try:
+        try:
+            parser, commands = _parser(streams)
+            argv = list(argv)
+            if argv and argv[0] in commands:
+                # Files may come before, between and after options, as with fold and cut.
+                args = commands[argv[0]].parse_intermixed_args(argv[1:])
+            else:
+                args = parser.parse_args(argv)
+            previous = termcols.get_byte_encoding()
+            termcols.set_byte_encoding(args.encoding)
+            try:
+                args.run(args, streams)
+            finally:
+                termcols.set_byte_encoding(previous)
+            status = _FAILED if streams.failed else 0
+        except _Exit as e:
+            status = e.status
+        streams.out.flush()
+    except _WriteFailed as e:
+        streams.out.chunks.clear()
+        streams.message(f"write error: {e}")
+        return _FAILED
+    return status
+
+
+def _write_all(fd: int) -> Writer:
+    def write(data: bytes) -> None:
+        view = memoryview(data)
+        while view:
+            view = view[os.write(fd, view) :]
+
+    return write
+
+
+def _guard_standard_fds() -> None:
+    """A closed standard stream gets /dev/null opened the wrong way round in its
+    place: its reads or writes then fail as on a closed stream, and no file the
+    command opens can take its number and be mistaken for it."""
+    for fd, flags in ((0, os.O_WRONLY), (1, os.O_RDONLY), (2, os.O_RDONLY)):
+        try:
+            os.fstat(fd)
+        except OSError:
+            os.open(os.devnull, flags)
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
-    args = _parser().parse_args(argv)
+    signal.signal(signal.SIGINT, _interrupted)
     if hasattr(signal, "SIGPIPE"):
         # Stop quietly when the reader goes away, as other filters do.
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    out = _Output(sys.stdout.buffer)
-    errors = _Errors()
-    try:
-        if args.encoding is None:
-            args.run(_text_kind(), args, out, errors)
-        else:
-            termcols.set_byte_encoding(_ENCODINGS[args.encoding])
-            args.run(_bytes_kind(args.encoding), args, out, errors)
-    except KeyboardInterrupt:
-        return 130
-    finally:
-        out.flush()
-    return 2 if errors.failed else 0
+    _guard_standard_fds()
+
+    def read_stdin(size: int) -> bytes:
+        return os.read(0, size)
+
+    streams = Streams(read_stdin, _write_all(1), _write_all(2))
+    return run(sys.argv[1:] if argv is None else argv, streams)
 
 
 if __name__ == "__main__":

@@ -1,33 +1,42 @@
-"""The installed `termcols` command, run as a subprocess.
+"""The `termcols` command run in-process, through termcols_cli.run over
+in-memory streams (what needs a real process is in test_cli_process.py).
 
 Expected outputs are worked out from the column widths: ASCII letters, blanks,
 tabs and undecodable bytes 1; combining marks (U+0300..U+036F) 0; CJK, kana,
 Hangul syllables, full-width forms, U+3000 and emoji 2.
 """
 
+import io
 import shutil
 import subprocess
-import sys
 import unicodedata
 from pathlib import Path
 
 import pytest
+import termcols_cli
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
-TERMCOLS = Path(sys.executable).parent / "termcols"
 SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
 
 
-def run(args, stdin=b"", cwd=None, command=None):
-    return subprocess.run(
-        (command or [str(TERMCOLS)]) + list(args), input=stdin, capture_output=True, cwd=cwd, timeout=60
-    )
+def call(args, stdin=b"", read_size=None):
+    """(exit status, stdout, stderr) of one command line; read_size makes
+    standard input hand over at most that many bytes a read, as a pipe can."""
+    source = io.BytesIO(stdin)
+    out, err = [], []
+
+    def read(size):
+        return source.read(size if read_size is None else min(size, read_size))
+
+    status = termcols_cli.run(list(args), termcols_cli.Streams(read, out.append, err.append))
+    return status, b"".join(out), b"".join(err)
 
 
-def output(args, stdin=b""):
-    done = run(args, stdin)
-    assert done.returncode == 0, done.stderr
-    assert done.stderr == b""
-    return done.stdout
+def output(args, stdin=b"", read_size=None):
+    status, out, err = call(args, stdin, read_size)
+    assert (status, err) == (0, b""), err
+    return out
 
 
 def u8(text):
@@ -102,8 +111,8 @@ class TestSample:
             assert not text or not unicodedata.combining(text[0]), "a mark was cut off its character"
 
 
-def fold(stdin, *args):
-    return output(["fold", *args], stdin)
+def fold(stdin, *args, read_size=None):
+    return output(["fold", *args], stdin, read_size)
 
 
 @pytest.mark.parametrize(
@@ -137,8 +146,9 @@ def fold(stdin, *args):
         (b"\xe6\x97\xa5\n", ["--encoding", "narrow", "-w", "2"], b"\xe6\x97\n\xa5\n"),
     ],
 )
-def test_fold(stdin, args, expected):
-    assert fold(stdin, *args) == expected
+@pytest.mark.parametrize("read_size", [None, 1, 3])
+def test_fold(stdin, args, expected, read_size):
+    assert fold(stdin, *args, read_size=read_size) == expected
 
 
 @pytest.mark.skipif(shutil.which("fold") is None, reason="no coreutils fold")
@@ -177,8 +187,9 @@ def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
         (b"a\xffb\n", "2-2", b"\xff\n"),
     ],
 )
-def test_cut(stdin, columns, expected):
-    assert output(["cut", "-c", columns], stdin) == expected
+@pytest.mark.parametrize("read_size", [None, 2])
+def test_cut(stdin, columns, expected, read_size):
+    assert output(["cut", "-c", columns], stdin, read_size) == expected
 
 
 @pytest.mark.parametrize(
@@ -221,71 +232,198 @@ def test_width_bytes(encoding, stdin, expected):
 
 
 def test_lines_longer_than_a_read_and_across_reads():
-    lines = [b"x" * 100_000, u8("日") * 30_000, b"", b"ab\r"] * 3
+    lines = [b"x" * 300_000, u8("日") * 100_000, b"", b"ab\r"] * 3
     data = b"\n".join(lines) + b"\nend"
-    assert output(["width"], data).split() == [b"100000", b"60000", b"0", b"2"] * 3 + [b"3"]
+    assert output(["width"], data).split() == [b"300000", b"200000", b"0", b"2"] * 3 + [b"3"]
     folded = output(["fold", "-w", "7"], data)
     assert folded.replace(b"\n", b"").replace(b"\r", b"") == data.replace(b"\n", b"").replace(b"\r", b"")
-    # 14286 pieces of at most 7 x, 10000 of three 日 (6 columns), the empty line and "ab"
-    assert folded.count(b"\n") == 3 * (14_286 + 10_000 + 1 + 1)
+    # 42858 pieces of at most 7 x, 33334 of at most three 日 (6 columns), the empty line and "ab"
+    assert folded.count(b"\n") == 3 * (42_858 + 33_334 + 1 + 1)
+    assert output(["cut", "-c", "199999-"], data).split(b"\n")[:4] == [b"x" * 100_002, u8("日"), b"", b"\r"]
 
 
 def test_width_max_of_no_input_is_0():
     assert output(["width", "--max"]) == b"0\n"
 
 
+@pytest.mark.parametrize(
+    "stdin, widths",
+    [
+        # The module's lenient reading, where Python's codec would refuse: an
+        # encoded surrogate and the 4-byte forms past U+10FFFF are one
+        # character of one column each ...
+        (b"\xed\xa0\x80\n", b"1\n"),
+        (b"\xf4\x90\x80\x80\n", b"1\n"),
+        (b"\xf7\xbf\xbf\xbf\n", b"1\n"),
+        # ... and a byte that begins no sequence is a character of its own.
+        (b"\xc0\xaf\n", b"2\n"),  # an overlong form
+        (b"a\x80b\n", b"3\n"),  # a stray continuation byte
+        (u8("\U0010fffd\n"), b"1\n"),
+    ],
+)
+def test_width_reads_utf8_as_the_module_does(stdin, widths):
+    for options in ([], ["--encoding", "utf8"]):
+        assert output(["width", *options], stdin) == widths
+
+
+# Bytes that make the UTF-8 reading interesting: ASCII, line ends, blanks,
+# lead bytes of every length, continuation bytes and bytes that lead nothing.
+telling_bytes = st.binary(max_size=60) | st.lists(
+    st.sampled_from([b"a", b" ", b"\t", b"\n", b"\r", b"\x80", b"\xbf", b"\xc3", b"\xe6", b"\x97", b"\xa5",
+                     b"\xf0", b"\x9f", b"\xed", b"\xf4", b"\xff", u8("\u0301"), u8("日"), u8("\U0001F600")]),
+    max_size=40,
+).map(b"".join)
+
+
+@settings(max_examples=300, deadline=None)
+@given(data=telling_bytes, width=st.integers(1, 9))
+def test_default_reading_is_the_utf8_mode(data, width):
+    for args in (["width"], ["fold", "-w", str(width)], ["cut", "-c", f"{width}-{width + 3}"]):
+        assert output(args, data) == output([*args, "--encoding", "utf8"], data)
+
+
+def unfold_line(folded, ending):
+    """The pieces of one folded line and the line they came from, less its ending."""
+    body = folded[: len(folded) - len(ending)]
+    return body.split(b"\r\n" if ending == b"\r\n" else b"\n")
+
+
+@settings(max_examples=300, deadline=None)
+@given(data=telling_bytes, width=st.integers(1, 9), spaces=st.booleans())
+def test_fold_is_lossless(data, width, spaces):
+    args = ["fold", "-w", str(width)] + (["-s"] if spaces else [])
+    folded = output(args, data)
+    lines, start = [], 0
+    while start < len(data):
+        lf = data.find(b"\n", start)
+        lines.append(data[start : lf + 1] if lf >= 0 else data[start:])
+        start = lf + 1 if lf >= 0 else len(data)
+    assert b"".join(output(args, line) for line in lines) == folded  # line after line
+    for line in lines:
+        ending = b"\r\n" if line.endswith(b"\r\n") else b"\n" if line.endswith(b"\n") else b""
+        pieces = unfold_line(output(args, line), ending)
+        assert b"".join(pieces) == line[: len(line) - len(ending)]
+        calc_width = termcols_cli.termcols.calc_width
+        assert all(calc_width(piece) <= max(width, 2) for piece in pieces)
+
+
 class TestFiles:
     @pytest.fixture
-    def files(self, tmp_path):
+    def files(self, tmp_path, monkeypatch):
         (tmp_path / "a.txt").write_bytes(u8("日本\n"))
         (tmp_path / "b.txt").write_bytes(b"abc\n")
         (tmp_path / "dir").mkdir()
+        monkeypatch.chdir(tmp_path)
         return tmp_path
 
     @pytest.mark.parametrize("bad", ["missing.txt", "dir"])
     def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad):
-        done = run(["width", "a.txt", bad, "b.txt"], cwd=files)
-        assert done.returncode == 2
-        assert done.stdout == b"4\n3\n"
-        [message] = done.stderr.decode().splitlines()
+        status, out, err = call(["width", "a.txt", bad, "b.txt"])
+        assert (status, out) == (2, b"4\n3\n")
+        [message] = err.decode().splitlines()
         assert message.startswith(f"termcols: {bad}: ")
 
     def test_dash_reads_standard_input_in_its_place(self, files):
-        done = run(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n", cwd=files)
-        assert (done.returncode, done.stdout) == (0, b"4\n2\n3\n")
+        assert call(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n") == (0, b"4\n2\n3\n", b"")
 
     def test_max_over_all_files(self, files):
-        assert run(["width", "--max", "b.txt", "a.txt"], cwd=files).stdout == b"4\n"
+        assert output(["width", "--max", "b.txt", "a.txt"]) == b"4\n"
+
+    @pytest.mark.parametrize(
+        "args, expected",
+        [
+            (["width", "a.txt", "--max", "b.txt"], b"4\n"),
+            (["fold", "a.txt", "-w", "2", "b.txt"], u8("日\n本\nab\nc\n")),
+            (["cut", "b.txt", "-c", "2", "a.txt"], b"b\n\n"),
+            (["cut", "-c", "3-4", "--", "a.txt"], u8("本\n")),
+        ],
+    )
+    def test_files_before_between_and_after_options(self, files, args, expected):
+        assert output(args) == expected
 
 
 @pytest.mark.parametrize("command", [[], ["width"], ["fold"], ["cut"]])
 def test_help(command):
-    done = run(command + ["--help"])
-    assert done.returncode == 0
-    assert done.stdout.startswith(" ".join(["usage: termcols"] + command).encode())
+    status, out, err = call(command + ["--help"])
+    assert (status, err) == (0, b"")
+    assert out.startswith(" ".join(["usage: termcols"] + command).encode())
 
 
 @pytest.mark.parametrize(
-    "args",
+    "args, usage",
     [
-        [],
-        ["fold"],
-        ["fold", "-w", "0"],
-        ["fold", "-w", "x"],
-        ["cut", "-c", "3-2"],
-        ["cut", "-c", "0-2"],
-        ["cut", "-c", "-"],
-        ["cut", "-c", "a-b"],
-        ["width", "--encoding", "latin1"],
-        ["wrap"],
+        ([], "termcols"),
+        (["wrap"], "termcols"),
+        (["--max"], "termcols"),
+        (["fold"], "termcols fold"),
+        (["width", "--encoding", "latin1"], "termcols width"),
+        (["width", "--maximum"], "termcols width"),
+        (["cut", "a", "b"], "termcols cut"),
     ],
 )
-def test_usage_errors(args):
-    done = run(args)
-    assert done.returncode == 2
-    assert b"usage: termcols" in done.stderr and done.stdout == b""
+def test_usage_errors(args, usage):
+    status, out, err = call(args)
+    assert (status, out) == (2, b"")
+    assert err.startswith(f"usage: {usage} ".encode())
+    assert err.decode().splitlines()[-1].startswith(f"{usage}: error: ")
 
 
-def test_runs_as_a_module(tmp_path):
-    done = run(["fold", "-w", "1"], stdin=u8("日本\n"), cwd=tmp_path, command=[sys.executable, "-m", "termcols_cli"])
-    assert (done.returncode, done.stdout) == (0, u8("日\n本\n"))
+@pytest.mark.parametrize("value", ["1", "7", "07", "123456789012345678901234567890"])
+def test_width_numbers_accepted(value):
+    assert output(["fold", "-w", value], b"abcdefgh\n") == b"\n".join(
+        [b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]
+    ) + b"\n"
+
+
+@pytest.mark.parametrize("value", ["0", "00", "", " 5", "5 ", "1_0", "+2", "-2", "٣", "３", "²", "1e3", "0x10", "5.0"])
+def test_width_numbers_refused(value):
+    status, out, err = call(["fold", "-w", value], b"abc\n")
+    assert (status, out) == (2, b"")
+    assert b"argument -w/--width" in err
+
+
+@pytest.mark.parametrize(
+    "value, expected",
+    [
+        ("2", b"b\n"),
+        ("2-3", b"bc\n"),
+        ("2-", b"bcd\n"),
+        ("-2", b"ab\n"),
+        ("02-003", b"bc\n"),
+        ("1-2147483648", b"abcd\n"),
+        ("3-99999999999999999999999", b"cd\n"),
+    ],
+)
+def test_column_ranges_accepted(value, expected):
+    assert output(["cut", "-c", value], b"abcd\n") == expected
+
+
+@pytest.mark.parametrize(
+    "value", ["3-2", "0-2", "0", "-", "--", "", "a-b", "+2-+3", " 2-3", "2- 3", "1_0", "٣", "1-٣", "2-3-4", "2,3"]
+)
+def test_column_ranges_refused(value):
+    status, out, err = call(["cut", "-c", value], b"abcd\n")
+    assert (status, out) == (2, b"")
+    assert b"argument -c/--columns" in err
+
+
+def test_the_mode_is_set_back_after_a_run():
+    before = termcols_cli.termcols.get_byte_encoding()
+    output(["width", "--encoding", "narrow"], b"ab\n")
+    assert termcols_cli.termcols.get_byte_encoding() == before
+
+
+@pytest.mark.parametrize("failing_call", [0, 1])
+def test_write_error_is_one_line_and_status_2(failing_call):
+    calls = []
+
+    def write(data):
+        calls.append(data)
+        if len(calls) > failing_call:
+            raise OSError(28, "No space left on device")
+
+    err = []
+    # Enough output to need a flush before the end, so a second failure could be reported.
+    streams = termcols_cli.Streams(io.BytesIO(b"abc\n" * 100_000).read, write, err.append)
+    assert termcols_cli.run(["width"], streams) == 2
+    assert err == [b"termcols: write error: No space left on device\n"]
