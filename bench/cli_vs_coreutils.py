@@ -151,13 +151,19 @@ def main() -> None:
         ("cut -c 5-30", ["cut", "-c", "5-30"], [termcols, "cut", "-c", "5-30"], 2.0),
         ("width --max / wc -L", ["wc", "-L"], [termcols, "width", "--max"], 1.0),
     ]
-    print(f"input: {mixed.stat().st_size / 1e6:.1f} MB, {lines} lines of mixed scripts; "
-          f"one-line file {one_line.stat().st_size / 1e6:.1f} MB")
-    print(f"{sys.implementation.name} {sys.version.split()[0]}; "
-          f"{subprocess.run(['fold', '--version'], capture_output=True, text=True).stdout.splitlines()[0]}")
+    print(
+        f"input: {mixed.stat().st_size / 1e6:.1f} MB, {lines} lines of mixed scripts; "
+        f"one-line file {one_line.stat().st_size / 1e6:.1f} MB"
+    )
+    print(
+        f"{sys.implementation.name} {sys.version.split()[0]}; "
+        f"{subprocess.run(['fold', '--version'], capture_output=True, text=True).stdout.splitlines()[0]}"
+    )
     print(f"median wall time of {args.repeats} runs each, in turn; peak RSS of any run\n")
-    header = f"| {'task':<22} | {'coreutils':>9} | {'termcols':>9} | {'ratio':>6} | {'goal':>6} | {'':<6} " \
-             f"| {'RSS coreutils':>13} | {'RSS termcols':>12} | {'RSS, one line':>13} |"
+    header = (
+        f"| {'task':<22} | {'coreutils':>9} | {'termcols':>9} | {'ratio':>6} | {'goal':>6} | {'':<6} "
+        f"| {'RSS coreutils':>13} | {'RSS termcols':>12} | {'RSS, one line':>13} |"
+    )
     print(header)
     print("|" + "|".join("-" * (len(cell)) for cell in header.split("|")[1:-1]) + "|")
     verdicts = []
@@ -168,8 +174,10 @@ def main() -> None:
         ratio = our_time / peer_time
         verdict = "met" if ratio <= goal else "missed"
         verdicts.append((name, ratio, goal, verdict))
-        print(f"| {name:<22} | {peer_time:>8.3f}s | {our_time:>8.3f}s | {ratio:>5.2f}x | {goal:>5.1f}x | {verdict:<6} "
-              f"| {peer_rss / 1024:>10.1f} MB | {our_rss / 1024:>9.1f} MB | {line_rss / 1024:>10.1f} MB |")
+        print(
+            f"| {name:<22} | {peer_time:>8.3f}s | {our_time:>8.3f}s | {ratio:>5.2f}x | {goal:>5.1f}x | {verdict:<6} "
+            f"| {peer_rss / 1024:>10.1f} MB | {our_rss / 1024:>9.1f} MB | {line_rss / 1024:>10.1f} MB |"
+        )
     if args.keep is None:
         shutil.rmtree(folder)
 

@@ -65,7 +65,7 @@ SAMPLE_FOLD_20 = [
     u8("ＦＵＬＬＷＩＤＴＨ\u3000"),
     u8("ｆｏｒｍｓ！"),
     u8("Emoji, two columns "),  # 19 columns: the emoji would take columns 20 and 21
-    u8("\U0001F600 each: \U0001F389\U0001F44D"),
+    u8("\U0001f600 each: \U0001f389\U0001f44d"),
     b"bad \xff\xfe bytes \xe6\x97 stay",  # 20 columns, one per undecodable byte
     b" as they are",
     b"Wrap this plain ASCI",
@@ -125,8 +125,8 @@ def fold(stdin, *args, read_size=None):
         (u8("e\u0301a\n"), ["-w", "1"], u8("e\u0301\na\n")),  # the mark stays with its e
         (u8("日\u0301x\n"), ["-w", "1"], u8("日\u0301\nx\n")),
         (u8("\u0301ab\n"), ["-w", "1"], u8("\u0301a\nb\n")),  # a leading mark takes no column
-        (u8("\U0001F600\U0001F600\n"), ["-w", "1"], u8("\U0001F600\n\U0001F600\n")),
-        (u8("\U0001F600\U0001F600\n"), ["-w", "3"], u8("\U0001F600\n\U0001F600\n")),
+        (u8("\U0001f600\U0001f600\n"), ["-w", "1"], u8("\U0001f600\n\U0001f600\n")),
+        (u8("\U0001f600\U0001f600\n"), ["-w", "3"], u8("\U0001f600\n\U0001f600\n")),
         (b"abcd\n", ["-w", "4"], b"abcd\n"),
         (b"abcd\r\nef\r\n", ["-w", "2"], b"ab\r\ncd\r\nef\r\n"),  # CRLF lines break with CRLF
         (b"abc", ["-w", "2"], b"ab\nc"),  # no line ending is added at the end
@@ -135,7 +135,11 @@ def fold(stdin, *args, read_size=None):
         (b"", ["-w", "2"], b""),
         (b"a\tb\n", ["-w", "2"], b"a\t\nb\n"),  # a tab is one column
         (b"\xff\xfe\xfd\n", ["-w", "2"], b"\xff\xfe\n\xfd\n"),
-        (b"\xe6\x97\xe6\x97\xa5\n", ["-w", "2"], b"\xe6\x97\n\xe6\x97\xa5\n"),  # a cut-short sequence: 2 bytes, 2 columns
+        (
+            b"\xe6\x97\xe6\x97\xa5\n",
+            ["-w", "2"],
+            b"\xe6\x97\n\xe6\x97\xa5\n",
+        ),  # a cut-short sequence: 2 bytes, 2 columns
         (u8("日本 語のテキスト\n"), ["-s", "-w", "6"], u8("日本 \n語のテ\nキスト\n")),
         (b"abc defgh\n", ["-s", "-w", "4"], b"abc \ndefg\nh\n"),
         (u8("ab \u0301cd\n"), ["-s", "-w", "4"], u8("ab \u0301\ncd\n")),  # a mark on the blank stays with it
@@ -179,8 +183,8 @@ def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
         (u8("e\u0301xy\n"), "2-3", b"xy\n"),
         (u8("xe\u0301y\n"), "2-2", u8("e\u0301\n")),
         (u8("\u0301ab\n"), "1-1", u8("\u0301a\n")),
-        (u8("a\U0001F600b\n"), "2-3", u8("\U0001F600\n")),
-        (u8("a\U0001F600b\n"), "3-4", b"b\n"),
+        (u8("a\U0001f600b\n"), "2-3", u8("\U0001f600\n")),
+        (u8("a\U0001f600b\n"), "3-4", b"b\n"),
         (b"abc\r\nxyz\r\n", "2-2", b"b\r\ny\r\n"),
         (b"abc", "1-1", b"a"),
         (b"ab\r", "2-3", b"b\r"),  # a CR without LF is text, one column
@@ -269,8 +273,29 @@ def test_width_reads_utf8_as_the_module_does(stdin, widths):
 # Bytes that make the UTF-8 reading interesting: ASCII, line ends, blanks,
 # lead bytes of every length, continuation bytes and bytes that lead nothing.
 telling_bytes = st.binary(max_size=60) | st.lists(
-    st.sampled_from([b"a", b" ", b"\t", b"\n", b"\r", b"\x80", b"\xbf", b"\xc3", b"\xe6", b"\x97", b"\xa5",
-                     b"\xf0", b"\x9f", b"\xed", b"\xf4", b"\xff", u8("\u0301"), u8("日"), u8("\U0001F600")]),
+    st.sampled_from(
+        [
+            b"a",
+            b" ",
+            b"\t",
+            b"\n",
+            b"\r",
+            b"\x80",
+            b"\xbf",
+            b"\xc3",
+            b"\xe6",
+            b"\x97",
+            b"\xa5",
+            b"\xf0",
+            b"\x9f",
+            b"\xed",
+            b"\xf4",
+            b"\xff",
+            u8("\u0301"),
+            u8("日"),
+            u8("\U0001f600"),
+        ]
+    ),
     max_size=40,
 ).map(b"".join)
 
@@ -370,9 +395,10 @@ def test_usage_errors(args, usage):
 
 @pytest.mark.parametrize("value", ["1", "7", "07", "123456789012345678901234567890"])
 def test_width_numbers_accepted(value):
-    assert output(["fold", "-w", value], b"abcdefgh\n") == b"\n".join(
-        [b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]
-    ) + b"\n"
+    assert (
+        output(["fold", "-w", value], b"abcdefgh\n")
+        == b"\n".join([b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]) + b"\n"
+    )
 
 
 @pytest.mark.parametrize("value", ["0", "00", "", " 5", "5 ", "1_0", "+2", "-2", "٣", "３", "²", "1e3", "0x10", "5.0"])

@@ -82,8 +82,9 @@ def test_files_after_options(files, args, expected):
 
 def test_broken_pipe_ends_quietly():
     reader = subprocess.Popen(["head", "-c", "10"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-    proc = subprocess.Popen([TERMCOLS, "fold", "-w", "3"], stdin=subprocess.PIPE, stdout=reader.stdin,
-                            stderr=subprocess.PIPE)
+    proc = subprocess.Popen(
+        [TERMCOLS, "fold", "-w", "3"], stdin=subprocess.PIPE, stdout=reader.stdin, stderr=subprocess.PIPE
+    )
     reader.stdin.close()
     try:
         proc.stdin.write(b"abcdefgh\n" * 200_000)
@@ -103,15 +104,20 @@ def wait_for_output(proc):
 @pytest.mark.parametrize("phase", ["waiting for input", "working"])
 def test_interrupt_ends_quietly_with_130(phase, tmp_path):
     if phase == "waiting for input":
-        proc = subprocess.Popen([TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+        proc = subprocess.Popen(
+            [TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
         proc.stdin.write(b"abc\n")
         proc.stdin.flush()
     else:
         big = tmp_path / "big"
         big.write_bytes(("日本語のテキスト e\u0301 " * 40 + "\n").encode() * 20_000)
-        proc = subprocess.Popen([TERMCOLS, "fold", "-w", "3", str(big), str(big), str(big)], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc = subprocess.Popen(
+            [TERMCOLS, "fold", "-w", "3", str(big), str(big), str(big)],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
     wait_for_output(proc)
     proc.send_signal(signal.SIGINT)
     time.sleep(0.05)
@@ -124,8 +130,9 @@ def test_interrupt_while_starting_has_no_traceback_from_the_command():
     # Python's own start-up comes before any of the command's code; from the
     # command's first statement on an interrupt ends it with 130.
     for delay in (0.03, 0.05, 0.08):
-        proc = subprocess.Popen([TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+        proc = subprocess.Popen(
+            [TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
         time.sleep(delay)
         proc.send_signal(signal.SIGINT)
         _, stderr = proc.communicate(timeout=60)
@@ -136,6 +143,11 @@ def test_interrupt_while_starting_has_no_traceback_from_the_command():
 
 
 def test_runs_as_a_module(tmp_path):
-    done = subprocess.run([sys.executable, "-m", "termcols_cli", "fold", "-w", "1"], input="日本\n".encode(),
-                          capture_output=True, cwd=tmp_path, timeout=60)
+    done = subprocess.run(
+        [sys.executable, "-m", "termcols_cli", "fold", "-w", "1"],
+        input="日本\n".encode(),
+        capture_output=True,
+        cwd=tmp_path,
+        timeout=60,
+    )
     assert (done.returncode, done.stdout, done.stderr) == (0, "日\n本\n".encode(), b"")
