@@ -70,6 +70,15 @@
 #define TERMCOLS_FLATTEN
 #endif
 
+// Paths taken rarely (errors, the interpreter's parser), kept out of the hot code.
+#if defined(__GNUC__) || defined(__clang__)
+#define TERMCOLS_COLD __attribute__((noinline, cold))
+#elif defined(_MSC_VER)
+#define TERMCOLS_COLD __declspec(noinline)
+#else
+#define TERMCOLS_COLD
+#endif
+
 namespace termcols::platform {
 
 inline std::uint32_t byte_swap(std::uint32_t v) noexcept {

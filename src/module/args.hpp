@@ -10,6 +10,8 @@
 #include <climits>
 #include <string_view>
 
+#include "kernels/portability.hpp"
+
 namespace termcols::module {
 
 // A parser format and the number of arguments it requires (those before "|").
@@ -25,16 +27,19 @@ struct Format {
 
 // The message the interpreter gives a function that takes no keywords; a plain
 // fast call would prefix the module's name.
-inline bool refuse_keywords(PyObject* kwnames, const char* function) {
-    if (kwnames == nullptr || PyTuple_GET_SIZE(kwnames) == 0) return false;
+TERMCOLS_COLD inline bool keywords_refused(const char* function) {
     PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", function);
     return true;
+}
+
+TERMCOLS_FORCE_INLINE bool refuse_keywords(PyObject* kwnames, const char* function) {
+    return kwnames != nullptr && PyTuple_GET_SIZE(kwnames) != 0 && keywords_refused(function);
 }
 
 // The interpreter's parser over a tuple made from the vector. Pointers it stores
 // ("s", "s#") point into the arguments, which the caller holds for the whole call.
 template <class... Out>
-bool parse_with_format(PyObject* const* args, Py_ssize_t nargs, const char* format, Out*... out) {
+TERMCOLS_COLD bool parse_with_format(PyObject* const* args, Py_ssize_t nargs, const char* format, Out*... out) {
     PyObject* tuple = PyTuple_New(nargs);
     if (tuple == nullptr) return false;
     for (Py_ssize_t i = 0; i < nargs; ++i) {
@@ -48,7 +53,7 @@ bool parse_with_format(PyObject* const* args, Py_ssize_t nargs, const char* form
 
 // An exact int whose value is at hand without the number protocol: nothing runs,
 // nothing fails. Anything else is the parser's to convert.
-inline bool exact_small_int(PyObject* o, long long& value) noexcept {
+TERMCOLS_FORCE_INLINE bool exact_small_int(PyObject* o, long long& value) noexcept {
     if (!PyLong_CheckExact(o)) return false;
 #if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
     if (!PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o))) return false;
@@ -94,7 +99,7 @@ struct IntArg {  // "i"
 // Converts the arguments into a..., as PyArg_ParseTuple with format would. An
 // argument left out keeps the value it had.
 template <class... A>
-bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* function, Format format,
+TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* function, Format format,
              A&... a) {
     if (refuse_keywords(kwnames, function)) return false;
     if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)}) {

@@ -33,7 +33,9 @@ PyObject* decode_char(Vector args, Py_ssize_t nargs, PyObject* kwnames, const ch
     ObjectArg text;
     OffsetArg pos;
     api::Bytes bytes{};
-    if (!convert(args, nargs, kwnames, function, "On", text, pos) || !bytes_of(text.value, bytes)) return nullptr;
+    Held held;
+    if (!convert(args, nargs, kwnames, function, "On", text, pos) || !bytes_of(text.value, bytes, held))
+        return nullptr;
     return build(decode(bytes, pos.value));
 }
 
@@ -53,13 +55,14 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
     if (refuse_keywords(kwnames, "within_double_byte")) return nullptr;
     OffsetArg line_start, pos;
     api::Bytes bytes{};
+    Held held;
     PyObject* const text = nargs == 3 ? args[0] : nullptr;
     if (text != nullptr && PyBytes_Check(text)) {
         // Bytes convert without side effects, so the offsets after them keep their order.
         ObjectArg unused;
         if (!line_start.take(args[1]) || !pos.take(args[2]))
             if (!parse_with_format(args, nargs, "Onn", &unused.value, &line_start.value, &pos.value)) return nullptr;
-        bytes = bytes_in_place(text);
+        if (!bytes_in_place(text, bytes, held)) return nullptr;
     } else if (text != nullptr && PyUnicode_Check(text) && line_start.take(args[1]) && pos.take(args[2])) {
         const char* data = PyUnicode_AsUTF8AndSize(text, &bytes.count);
         if (data == nullptr) return nullptr;
@@ -106,7 +109,8 @@ PyObject* move_char(Vector args, Py_ssize_t nargs, PyObject* kwnames, const char
     if (!convert(args, nargs, kwnames, function, "Onn", text, start_offs, end_offs)) return nullptr;
     if (PyUnicode_Check(text.value)) return build(step(api::UnreadStr{}, start_offs.value, end_offs.value));
     api::Bytes bytes{};
-    if (!bytes_of(text.value, bytes)) return nullptr;
+    Held held;
+    if (!bytes_of(text.value, bytes, held)) return nullptr;
     return build(step(bytes, start_offs.value, end_offs.value, current_byte_encoding()));
 }
 
@@ -187,7 +191,15 @@ PyMethodDef termcols_methods[] = {
 
 // No Python object outlives a call and the only state is the process-wide mode, an
 // atomic: the module needs neither the GIL nor an interpreter of its own.
+#if defined(PYPY_VERSION)
+// PyPy gives a module made without a documentation string the module type's own.
+int clear_doc(PyObject* module) { return PyObject_SetAttrString(module, "__doc__", Py_None); }
+#endif
+
 PyModuleDef_Slot termcols_slots[] = {
+#if defined(PYPY_VERSION)
+    {Py_mod_exec, reinterpret_cast<void*>(clear_doc)},
+#endif
 #if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
     {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
 #endif

@@ -9,22 +9,56 @@
 
 #include "api/checked.hpp"
 #include "api/functions.hpp"
+#include "kernels/portability.hpp"
 #include "text/units.hpp"
 
 namespace termcols::module {
 
 enum class TextKind { str, bytes, neither };
 
+// A reference the call must release: PyPy's exact copy of a subclass (below). On
+// CPython nothing is ever held.
+struct Held {
+#if defined(PYPY_VERSION)
+    PyObject* object = nullptr;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { Py_XDECREF(object); }
+#endif
+};
+
+// PyPy reports the length of a str or bytes subclass that overrides __len__ from the
+// override, not from its storage, so such a text is read through an exact copy made
+// by the base type's own slicing, which no subclass method can change. Returns the
+// object to read, or null with an exception set.
+inline PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base, [[maybe_unused]] Held& held) {
+#if defined(PYPY_VERSION)
+    if (Py_TYPE(text) == base) return text;
+    PyObject* whole = PySlice_New(nullptr, nullptr, nullptr);
+    if (whole == nullptr) return nullptr;
+    held.object = PyObject_CallMethod(reinterpret_cast<PyObject*>(base), "__getitem__", "OO", text, whole);
+    Py_DECREF(whole);
+    return held.object;
+#else
+    return text;
+#endif
+}
+
 struct TextArg {
     TextKind kind = TextKind::neither;
     StrView str{};
     api::Bytes bytes{};
+    Held held;
 };
 
 // A str is read from its own storage, never through a cached copy; its units stay
-// put while the caller holds it, as str and bytes objects never change. Returns
-// false with an exception set only when a legacy str cannot be readied.
-inline bool str_of(PyObject* text, StrView& view) {
+// put while the caller holds it, as str and bytes objects never change, with or
+// without the GIL. Returns false with an exception set only when a legacy str
+// cannot be readied or PyPy's copy cannot be made.
+inline bool str_of(PyObject* text, StrView& view, Held& held) {
+    text = readable(text, &PyUnicode_Type, held);
+    if (text == nullptr) return false;
 #if PY_VERSION_HEX < 0x030C0000
     if (PyUnicode_READY(text) < 0) return false;
 #endif
@@ -37,8 +71,12 @@ inline bool str_of(PyObject* text, StrView& view) {
     return true;
 }
 
-inline api::Bytes bytes_in_place(PyObject* text) noexcept {
-    return {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(text)), PyBytes_GET_SIZE(text)};
+// Requires a bytes object (or subclass).
+inline bool bytes_in_place(PyObject* text, api::Bytes& view, Held& held) {
+    text = readable(text, &PyBytes_Type, held);
+    if (text == nullptr) return false;
+    view = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(text)), PyBytes_GET_SIZE(text)};
+    return true;
 }
 
 // The str test comes first, by the type's flags, so str and bytes subclasses are
@@ -46,45 +84,58 @@ inline api::Bytes bytes_in_place(PyObject* text) noexcept {
 inline bool classify_text(PyObject* text, TextArg& arg) {
     if (PyUnicode_Check(text)) {
         arg.kind = TextKind::str;
-        return str_of(text, arg.str);
+        return str_of(text, arg.str, arg.held);
     }
     if (PyBytes_Check(text)) {
         arg.kind = TextKind::bytes;
-        arg.bytes = bytes_in_place(text);
-    } else {
-        arg.kind = TextKind::neither;
+        return bytes_in_place(text, arg.bytes, arg.held);
     }
+    arg.kind = TextKind::neither;
     return true;
 }
 
 // The interpreter's bytes accessor, with its own TypeError for anything but bytes.
-inline bool bytes_of(PyObject* text, api::Bytes& view) {
+// PyPy's asks a str subclass for its length first, which may run its code or
+// raise; its message is CPython's, given here without that.
+TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::Bytes& view) {
+#if defined(PYPY_VERSION)
+    PyErr_Format(PyExc_TypeError, "expected bytes, %.200s found", Py_TYPE(text)->tp_name);
+    (void)view;
+    return false;
+#endif
     char* data = nullptr;
     if (PyBytes_AsStringAndSize(text, &data, &view.count) < 0) return false;
     view.data = reinterpret_cast<const std::uint8_t*>(data);
     return true;
 }
 
+TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, api::Bytes& view, Held& held) {
+    if (!PyBytes_Check(text)) return bytes_by_accessor(text, view);
+    return bytes_in_place(text, view, held);
+}
+
 // Sets the exception of a failed checked entry.
-template <class T>
-bool report_fault(const Checked<T>& result) {
-    switch (result.fault) {
+TERMCOLS_COLD inline bool raise_fault(Fault fault, const char* function, const char* argument) {
+    switch (fault) {
     case Fault::none:
         return true;
     case Fault::outside:
-        PyErr_Format(PyExc_IndexError, "%s: Argument \"%s\" is outside of string.", result.function,
-                     result.argument);
+        PyErr_Format(PyExc_IndexError, "%s: Argument \"%s\" is outside of string.", function, argument);
         break;
     case Fault::before_line_start:
-        PyErr_Format(PyExc_IndexError, "%s: Argument \"%s\" is before \"line_start\".", result.function,
-                     result.argument);
+        PyErr_Format(PyExc_IndexError, "%s: Argument \"%s\" is before \"line_start\".", function, argument);
         break;
     case Fault::overflow:
         PyErr_Format(PyExc_OverflowError, "%s: the result for argument \"%s\" does not fit in an offset.",
-                     result.function, result.argument);
+                     function, argument);
         break;
     }
     return false;
+}
+
+template <class T>
+TERMCOLS_FORCE_INLINE bool report_fault(const Checked<T>& result) {
+    return result.fault == Fault::none || raise_fault(result.fault, result.function, result.argument);
 }
 
 // The results, the same objects the value builder makes: a new int, a new 2-tuple of
