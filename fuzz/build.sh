@@ -3,6 +3,8 @@
 #   fuzz_chars        character primitives
 #   fuzz_text         text routines, str units as code points
 #   fuzz_text_utf16   text routines, str units as UTF-16 code units
+#   fuzz_text_KERNEL  text routines with the walks pinned to one kernel (scalar, words,
+#                     sse2, avx2 where the compiler targets x86-64)
 #
 #   bash fuzz/build.sh [OUT]
 #
@@ -29,9 +31,22 @@ build() {  # name source [extra flags...]
   local name=$1 src=$2
   shift 2
   echo "== $name"
-  "$CXX" "${flags[@]}" "$@" "$root/fuzz/$src" -o "$out/$name"
+  "$CXX" "${flags[@]}" "$@" "$root/fuzz/$src" "$root/src/kernels/dispatch.cpp" -o "$out/$name"
 }
 
 build fuzz_chars fuzz_chars.cpp
 build fuzz_text fuzz_text.cpp -DTERMCOLS_UTF16_UNITS=0
 build fuzz_text_utf16 fuzz_text.cpp -DTERMCOLS_UTF16_UNITS=1
+
+# The kernels the target can pin; fuzz.sh reads the list back.
+if "$CXX" -dM -E -x c++ /dev/null | grep -q '__x86_64__'; then
+  kernels=(scalar words sse2 avx2)
+elif "$CXX" -dM -E -x c++ /dev/null | grep -q '__aarch64__'; then
+  kernels=(scalar words neon)
+else
+  kernels=(scalar words)
+fi
+for kernel in "${kernels[@]}"; do
+  build "fuzz_text_$kernel" fuzz_text.cpp -DTERMCOLS_UTF16_UNITS=0 -DTERMCOLS_KERNEL="$kernel"
+done
+printf '%s\n' "${kernels[@]}" >"$out/kernels.txt"

@@ -26,6 +26,10 @@ mkdir -p "$out/artifacts"
 
 # target:seed-corpus; both text builds read the same input layout.
 targets=(fuzz_chars:fuzz_chars fuzz_text:fuzz_text fuzz_text_utf16:fuzz_text)
+# The text routines again with the walks pinned to each kernel the target has.
+while read -r kernel; do
+  targets+=("fuzz_text_$kernel:fuzz_text")
+done <"$out/kernels.txt"
 failed=0
 summary=()
 for entry in "${targets[@]}"; do

@@ -1,0 +1,506 @@
+// Differential check of every kernel this processor can run against the scalar
+// reference: every ordinal in every lane position, random texts that mix ASCII, the
+// zero-width bytes, combining marks, wide and astral characters and every row bound of
+// the width table, in each storage kind and as UTF-8 (also malformed), over ranges
+// that start and end at every alignment 0..63 with the text's last byte just before an
+// unreadable page, so a read past the text faults. Then texts of more than 2^31 units
+// in each storage kind: one shared memory region of a few MiB mapped many times in a
+// row, so that gigabytes of text cost a few MiB. Built twice on x86-64: as the target
+// compiles it, and with __SSE2__ undefined, where the word kernel is the fast one.
+//
+//   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts)
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define CHECK_GUARD_PAGE 1
+#define CHECK_HUGE 1
+#elif defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define CHECK_GUARD_PAGE 1
+#endif
+
+#include "chars/utf8.hpp"
+#include "chars/width.hpp"
+#include "kernels/dispatch.hpp"
+#include "kernels/facts.hpp"
+#include "kernels/scalar.hpp"
+
+namespace {
+
+using namespace termcols;
+using kernels::Found;
+using kernels::Kernel;
+
+long long checks = 0, failures = 0;
+
+void fail(const Kernel& k, const char* what, const char* kind, Offset start, Offset end, long long got,
+          long long want) {
+    if (++failures <= 30)
+        std::printf("MISMATCH %s %s [%s] range %td..%td: kernel %lld, scalar %lld\n", k.name, what, kind, start, end,
+                    got, want);
+}
+
+// A copy of the text whose last byte is the last readable byte before a guard page.
+template <class T>
+class Guarded {
+public:
+    explicit Guarded(const std::vector<T>& v) : n_(v.size()) {
+#ifdef CHECK_GUARD_PAGE
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t bytes = n_ * sizeof(T);
+        size_ = (bytes + page - 1) / page * page + page;
+        void* mem = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED) std::abort();
+        base_ = static_cast<unsigned char*>(mem);
+        mprotect(base_ + size_ - page, page, PROT_NONE);
+        data_ = reinterpret_cast<T*>(base_ + size_ - page - bytes);
+        if (n_) std::memcpy(data_, v.data(), bytes);
+#else
+        copy_ = v;
+        data_ = copy_.data();
+#endif
+    }
+    ~Guarded() {
+#ifdef CHECK_GUARD_PAGE
+        munmap(base_, size_);
+#endif
+    }
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+    const T* data() const { return data_; }
+    Offset size() const { return static_cast<Offset>(n_); }
+
+private:
+    std::size_t n_;
+    T* data_ = nullptr;
+#ifdef CHECK_GUARD_PAGE
+    unsigned char* base_ = nullptr;
+    std::size_t size_ = 0;
+#else
+    std::vector<T> copy_;
+#endif
+};
+
+// Code points where the kernels decide something: every row bound and its neighbours,
+// the zero-width bytes, the low plane's edge, surrogates, U+FFFF, past the table.
+std::vector<std::uint32_t> interesting_points() {
+    std::vector<std::uint32_t> v = {0, 9, 13, 14, 15, 16, 27, 32, 65, 126, 127, 128, 159, 160, 255,
+                                    0x300, 0x301, 0x308, 0x4E00, 0x65E5, 0xAC00, 0xD800, 0xDBFF, 0xDC00,
+                                    0xDFFF, 0xFE0F, 0xFF01, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x20000,
+                                    0x3FFFD, 0x10FFFD, 0x10FFFF,
+                                    static_cast<std::uint32_t>(kernels::low_plane_bound),
+                                    static_cast<std::uint32_t>(kernels::low_plane_bound) + 1};
+    for (const WidthRow& row : width_table)
+        for (std::int64_t d = -1; d <= 1; ++d) {
+            const std::int64_t ord = std::int64_t{row.bound} + d;
+            if (ord >= 0 && ord <= 0x10FFFF) v.push_back(static_cast<std::uint32_t>(ord));
+        }
+    return v;
+}
+
+struct Gen {
+    std::mt19937_64 rng;
+    std::vector<std::uint32_t> points = interesting_points();
+
+    std::uint64_t below(std::uint64_t n) { return rng() % n; }
+
+    std::uint32_t point(std::uint32_t top) {
+        for (;;) {
+            std::uint32_t c;
+            switch (below(9)) {
+            case 0: case 1: c = 32 + static_cast<std::uint32_t>(below(95)); break;  // printable ASCII
+            case 2: c = points[below(points.size())]; break;
+            case 3: c = static_cast<std::uint32_t>(below(256)); break;
+            case 4: c = 0x300 + static_cast<std::uint32_t>(below(0x70)); break;     // combining marks
+            case 5: c = 0x3000 + static_cast<std::uint32_t>(below(0x100)); break;   // kana, CJK punctuation
+            case 6: c = 0x4E00 + static_cast<std::uint32_t>(below(0x5000)); break;  // ideographs
+            case 7: c = static_cast<std::uint32_t>(below(0x3000)); break;
+            default: c = static_cast<std::uint32_t>(below(0x110000)); break;
+            }
+            if (c <= top) return c;
+        }
+    }
+
+    // Runs of one family broken by stray points; some hug a row bound from below and
+    // step over it now and then.
+    std::vector<std::uint32_t> text(std::uint32_t top, std::size_t n) {
+        std::vector<std::uint32_t> v;
+        while (v.size() < n) {
+            const std::size_t run = below(4) == 0 ? 1 : 1 + below(40);
+            if (below(3) == 0) {
+                const std::uint32_t bound = static_cast<std::uint32_t>(width_table[below(width_table.size())].bound);
+                if (bound + 1 > top || bound < 8) continue;
+                for (std::size_t i = 0; i < run && v.size() < n; ++i)
+                    v.push_back(below(10) == 0 ? bound + 1 : bound - static_cast<std::uint32_t>(below(8)));
+                continue;
+            }
+            const std::uint32_t seed = point(top);
+            for (std::size_t i = 0; i < run && v.size() < n; ++i) {
+                std::uint32_t c = seed;
+                if (below(6) == 0) c = point(top);
+                else if (seed > 0xFF && seed < 0xD000 && seed + 8 <= top) c = seed + static_cast<std::uint32_t>(below(8));
+                v.push_back(c);
+            }
+        }
+        return v;
+    }
+};
+
+const char* kind_name(std::size_t unit) { return unit == 1 ? "ucs1" : unit == 2 ? "ucs2" : "ucs4"; }
+
+// Columns to ask for: none, each column reached at a few positions (and one less), a
+// few beyond the total, the largest.
+template <class F>
+void for_each_pref(Offset total, const std::vector<std::int32_t>& reached, F&& f) {
+    f(0);
+    for (const std::int32_t c : reached) {
+        f(c);
+        if (c > 0) f(c - 1);
+    }
+    f(static_cast<std::int32_t>(total) + 1);
+    f(0x7FFFFFFF);
+}
+
+template <class Unit>
+void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset end, Gen& gen) {
+    const char* kind = kind_name(sizeof(Unit));
+    const Offset want = kernels::scalar::width(p + start, end - start);
+    const Offset got = kernels::width_of(k, p + start, end - start);
+    ++checks;
+    if (got != want) fail(k, "width", kind, start, end, got, want);
+    std::vector<std::int32_t> reached;
+    std::int32_t col = 0;
+    for (Offset i = start; i < end && reached.size() < 8; ++i) {
+        col += lookup_width(static_cast<std::int32_t>(p[i]));
+        if (gen.below(4) == 0 || i + 1 == end) reached.push_back(col);
+    }
+    for_each_pref(want, reached, [&](std::int32_t pref) {
+        const Found plain = kernels::scalar::search(p + start, end - start, pref);
+        const Found fast = kernels::search_in(k, p + start, end - start, pref);
+        ++checks;
+        if (!(fast == plain)) {
+            fail(k, "search pos", kind, start, end, fast.pos, plain.pos);
+            fail(k, "search col", kind, start, end, fast.col, plain.col);
+        }
+    });
+    (void)n;
+}
+
+void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset start, Offset end, Gen& gen) {
+    const Offset want = kernels::scalar::utf8_width(text, count, start, end);
+    const Offset got = k.utf8_width(text, count, start, end);
+    ++checks;
+    if (got != want) fail(k, "width", "utf8", start, end, got, want);
+    std::vector<std::int32_t> reached;
+    std::int32_t col = 0;
+    for (Offset pos = start; pos < end && reached.size() < 8;) {
+        const Decoded d = decode_utf8(text, count, pos);
+        col += lookup_width(static_cast<std::int32_t>(d.ord));
+        pos = d.next;
+        if (gen.below(4) == 0 || pos >= end) reached.push_back(col);
+    }
+    for_each_pref(want, reached, [&](std::int32_t pref) {
+        const Found plain = kernels::scalar::utf8_search(text, count, start, end, pref);
+        const Found fast = k.utf8_search(text, count, start, end, pref);
+        ++checks;
+        if (!(fast == plain)) {
+            fail(k, "search pos", "utf8", start, end, fast.pos, plain.pos);
+            fail(k, "search col", "utf8", start, end, fast.col, plain.col);
+        }
+    });
+}
+
+// Every start and end alignment 0..63 at both ends of the text, then random ranges.
+template <class F>
+void for_each_range(Offset n, Gen& gen, F&& f) {
+    for (Offset a = 0; a < 64 && a <= n; ++a)
+        for (Offset b = 0; b < 64 && b <= n; b += (a % 4 == 0 ? 1 : 5)) {
+            if (a < n - b) f(a, n - b);
+            if (a + b < n && b > 0) f(a, a + b);
+        }
+    for (int r = 0; r < 32 && n > 0; ++r) {
+        const Offset s = static_cast<Offset>(gen.below(static_cast<std::uint64_t>(n)));
+        f(s, s + 1 + static_cast<Offset>(gen.below(static_cast<std::uint64_t>(n - s))));
+    }
+}
+
+template <class Unit>
+void check_unit_text(const std::vector<std::uint32_t>& cps, Gen& gen) {
+    const std::vector<Unit> units(cps.begin(), cps.end());
+    const Guarded<Unit> g(units);
+    for (const Kernel* k : kernels::available_kernels())
+        for_each_range(g.size(), gen, [&](Offset s, Offset e) { check_units(*k, g.data(), g.size(), s, e, gen); });
+}
+
+void encode(std::vector<std::uint8_t>& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<std::uint8_t>(0xC0 | c >> 6));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(0xF0 | c >> 18));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Encoded characters with malformed pieces mixed in: stray continuation and high
+// bytes, sequences cut short, overlong forms, encoded surrogates, bytes F8..FF.
+std::vector<std::uint8_t> utf8_text(Gen& gen, std::size_t n_points) {
+    static const std::vector<std::vector<std::uint8_t>> malformed = {
+        {0x80}, {0xBF}, {0xC0, 0x80}, {0xC1, 0xBF}, {0xC3}, {0xE4, 0xB8}, {0xE0, 0x80, 0x80},
+        {0xED, 0xA0, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}, {0xF0, 0x9F, 0x98}, {0xF8},
+        {0xFF}, {0xFE, 0x80}, {0xE4, 0x41}, {0xC3, 0xC3, 0xA9}};
+    std::vector<std::uint8_t> out;
+    for (const std::uint32_t c : gen.text(0x10FFFF, n_points)) {
+        if (gen.below(12) == 0) {
+            const auto& m = malformed[gen.below(malformed.size())];
+            out.insert(out.end(), m.begin(), m.end());
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) continue;  // an encoded surrogate is in the malformed list
+        encode(out, c);
+    }
+    if (gen.below(3) == 0) {  // end inside a sequence
+        const auto& m = malformed[5 + gen.below(2)];
+        out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+}
+
+void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
+    const Guarded<std::uint8_t> g(bytes);
+    for (const Kernel* k : kernels::available_kernels())
+        for_each_range(g.size(), gen, [&](Offset s, Offset e) { check_utf8(*k, g.data(), g.size(), s, e, gen); });
+}
+
+// Every ordinal in every lane position: windows of 40 units slid one unit at a time
+// over all code points in order (and over the 16-bit units), each kernel's width
+// against the sum of plain-search widths.
+void check_every_ordinal() {
+    for (std::uint32_t ord = 0; ord <= 0x110010; ++ord) {
+        ++checks;
+        if (kernels::width_by_ranges(ord) != lookup_width_linear(static_cast<std::int32_t>(ord)) && ++failures <= 30)
+            std::printf("MISMATCH width_by_ranges(%u)\n", ord);
+    }
+    std::vector<std::uint32_t> all(0x110000 + 64);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
+    all[all.size() - 1] = 0xFFFFFFFFu;  // beyond 2^31 too
+    all[all.size() - 2] = 0x80000000u;
+    std::vector<int> plain(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) plain[i] = lookup_width_linear(static_cast<std::int32_t>(all[i]));
+    std::vector<std::uint16_t> bmp(all.begin(), all.begin() + 0x10000 + 64);
+    for (std::size_t i = 0x10000; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint16_t>(i);
+    constexpr Offset window = 40;
+    for (const Kernel* k : kernels::available_kernels()) {
+        Offset want = 0;
+        for (Offset i = 0; i < window; ++i) want += plain[static_cast<std::size_t>(i)];
+        for (Offset i = 0; i + window <= static_cast<Offset>(all.size()); ++i) {
+            const Offset got = k->width4(all.data() + i, window);
+            ++checks;
+            if (got != want) fail(*k, "every ordinal", "ucs4", i, i + window, got, want);
+            if (i + window < static_cast<Offset>(all.size()))
+                want += plain[static_cast<std::size_t>(i + window)] - plain[static_cast<std::size_t>(i)];
+        }
+        for (Offset i = 0; i + window <= static_cast<Offset>(bmp.size()); ++i) {
+            const Offset got = k->width2(bmp.data() + i, window);
+            const Offset expect = kernels::scalar::width(bmp.data() + i, window);
+            ++checks;
+            if (got != expect) fail(*k, "every ordinal", "ucs2", i, i + window, got, expect);
+        }
+        std::vector<std::uint8_t> bytes(256 + 64);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+        for (Offset i = 0; i + window <= static_cast<Offset>(bytes.size()); ++i) {
+            const Offset got = k->width1(bytes.data() + i, window);
+            const Offset expect = kernels::scalar::width(bytes.data() + i, window);
+            ++checks;
+            if (got != expect) fail(*k, "every ordinal", "ucs1", i, i + window, got, expect);
+        }
+    }
+}
+
+// Runs longer than the lanes count before they are summed (255 blocks of bytes, 32767
+// of 16-bit lanes), all of one width-changing kind, so that every lane moves each block.
+void check_long_runs(Gen& gen) {
+    for (const std::uint32_t c : {0x7Fu, 0x301u, 0x4E00u, 0x1F600u, 0x3099u}) {
+        std::vector<std::uint32_t> cps(32767 * 16 * 2 + 40 + gen.below(16), c);
+        cps[cps.size() - 1 - gen.below(20)] = 'a';
+        const Offset n = static_cast<Offset>(cps.size());
+        const std::pair<Offset, Offset> ranges[] = {{0, n}, {1, n}, {3, n - 2}, {7, 32767 * 16 + 9}, {5, 255 * 32 + 3}};
+        const std::vector<std::uint8_t> narrow(cps.begin(), cps.end());
+        const std::vector<std::uint16_t> bmp(cps.begin(), cps.end());
+        std::vector<std::uint8_t> bytes;
+        for (const std::uint32_t cp : cps) encode(bytes, cp);
+        const Guarded<std::uint8_t> g1(narrow);
+        const Guarded<std::uint16_t> g2(bmp);
+        const Guarded<std::uint32_t> g4(cps);
+        const Guarded<std::uint8_t> g8(bytes);
+        for (const Kernel* k : kernels::available_kernels())
+            for (const auto& [s, e] : ranges) {
+                if (c <= 0xFF) check_units(*k, g1.data(), n, s, e, gen);
+                if (c <= 0xFFFF) check_units(*k, g2.data(), n, s, e, gen);
+                check_units(*k, g4.data(), n, s, e, gen);
+                check_utf8(*k, g8.data(), g8.size(), s, e, gen);
+            }
+    }
+}
+
+#ifdef CHECK_HUGE
+// Many maps of one shared region in a row: a text of region_bytes * copies bytes.
+class Repeated {
+public:
+    Repeated(const std::vector<std::uint8_t>& region, std::size_t copies) : size_(region.size() * copies) {
+        const int fd = memfd_create("kernels_check", 0);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(region.size())) != 0) std::abort();
+        if (write(fd, region.data(), region.size()) != static_cast<ssize_t>(region.size())) std::abort();
+        void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) std::abort();
+        base_ = static_cast<unsigned char*>(base);
+        for (std::size_t i = 0; i < copies; ++i)
+            if (mmap(base_ + i * region.size(), region.size(), PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED)
+                std::abort();
+        close(fd);
+    }
+    ~Repeated() { munmap(base_, size_); }
+    Repeated(const Repeated&) = delete;
+    Repeated& operator=(const Repeated&) = delete;
+    const unsigned char* data() const { return base_; }
+
+private:
+    std::size_t size_;
+    unsigned char* base_ = nullptr;
+};
+
+constexpr std::size_t region_bytes = std::size_t{4} << 20;
+constexpr std::int64_t huge_units = (std::int64_t{1} << 31) + 64 * 1024 * 1024;  // past 2^31 by a margin
+
+// A region of mostly 'a' with wide, zero-width and astral characters strewn in, in one
+// storage kind; its width is known from one region, the whole text's from that.
+template <class Unit>
+void check_huge_units(Gen& gen) {
+    const std::size_t per_region = region_bytes / sizeof(Unit);
+    std::vector<Unit> units(per_region, static_cast<Unit>('a'));
+    const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14};
+    for (std::size_t i = 0; i < per_region / 64; ++i) {
+        const std::uint32_t c = strewn[gen.below(7)];
+        if (c <= std::uint32_t{static_cast<Unit>(~Unit{0})}) units[gen.below(per_region)] = static_cast<Unit>(c);
+    }
+    units[0] = sizeof(Unit) == 4 ? static_cast<Unit>(0x1F600) : static_cast<Unit>(0xE9);
+    std::vector<std::uint8_t> raw(region_bytes);
+    std::memcpy(raw.data(), units.data(), region_bytes);
+    const std::size_t copies = static_cast<std::size_t>(huge_units / static_cast<std::int64_t>(per_region)) + 1;
+    const Repeated text(raw, copies);
+    const Unit* p = reinterpret_cast<const Unit*>(text.data());
+    const Offset n = static_cast<Offset>(per_region * copies);
+    const Offset region_width = kernels::scalar::width(units.data(), static_cast<Offset>(per_region));
+    const Offset want = region_width * static_cast<Offset>(copies);
+    // The largest column: whole regions, then the plain search inside the next one.
+    const std::int32_t pref = 0x7FFFFFFF;
+    const Offset whole = pref / region_width;
+    const Found inner = kernels::scalar::search(units.data(), static_cast<Offset>(per_region),
+                                                static_cast<std::int32_t>(pref - whole * region_width));
+    const Found want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
+    for (const Kernel* k : kernels::available_kernels()) {
+        const Offset got = kernels::width_of(*k, p, n);
+        ++checks;
+        if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
+        const Found found = kernels::search_in(*k, p, n, pref);
+        ++checks;
+        if (!(found == want_found)) {
+            fail(*k, "search past 2^31 pos", kind_name(sizeof(Unit)), 0, n, found.pos, want_found.pos);
+            fail(*k, "search past 2^31 col", kind_name(sizeof(Unit)), 0, n, found.col, want_found.col);
+        }
+    }
+    std::printf("  %s: %td units, width %td\n", kind_name(sizeof(Unit)), n, want);
+}
+
+// UTF-8 of the same kind of text; no character crosses a region's end.
+void check_huge_utf8(Gen& gen) {
+    std::vector<std::uint8_t> raw;
+    raw.reserve(region_bytes);
+    encode(raw, 0x1F600);
+    const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14, 0xE9};
+    while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
+    raw.resize(region_bytes, 'a');
+    const Offset region_width = kernels::scalar::utf8_width(raw.data(), static_cast<Offset>(raw.size()), 0,
+                                                            static_cast<Offset>(raw.size()));
+    // Past 2^31 in bytes and in columns, so the search stops inside the text.
+    const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
+    const Repeated text(raw, copies);
+    const Offset n = static_cast<Offset>(region_bytes * copies);
+    const Offset want = region_width * static_cast<Offset>(copies);
+    const std::int32_t pref = 0x7FFFFFFF;
+    const Offset whole = pref / region_width;
+    const Found inner = kernels::scalar::utf8_search(raw.data(), static_cast<Offset>(raw.size()), 0,
+                                                     static_cast<Offset>(raw.size()),
+                                                     static_cast<std::int32_t>(pref - whole * region_width));
+    const Found want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
+    for (const Kernel* k : kernels::available_kernels()) {
+        const Offset got = k->utf8_width(text.data(), n, 0, n);
+        ++checks;
+        if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
+        const Found found = k->utf8_search(text.data(), n, 0, n, pref);
+        ++checks;
+        if (!(found == want_found)) {
+            fail(*k, "search past 2^31 pos", "utf8", 0, n, found.pos, want_found.pos);
+            fail(*k, "search past 2^31 col", "utf8", 0, n, found.col, want_found.col);
+        }
+    }
+    std::printf("  utf8: %td bytes, width %td\n", n, want);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 30;
+    const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261221;
+    Gen gen{std::mt19937_64{seed}};
+
+    std::printf("kernels:");
+    for (const Kernel* k : kernels::available_kernels()) std::printf(" %s", k->name);
+    std::printf(" (active: %s)\n", kernels::active_kernel().name);
+
+    check_every_ordinal();
+    check_long_runs(gen);
+    for (long r = 0; r < rounds; ++r) {
+        const std::size_t n = r % 5 == 0 ? gen.below(40) : 40 + gen.below(300);
+        check_unit_text<std::uint8_t>(gen.text(0xFF, n), gen);
+        check_unit_text<std::uint16_t>(gen.text(0xFFFF, n), gen);
+        check_unit_text<std::uint32_t>(gen.text(0x10FFFF, n), gen);
+        // One kind's text in another's storage, as a str that holds one wider character has.
+        check_unit_text<std::uint16_t>(gen.text(0xFF, n), gen);
+        check_unit_text<std::uint32_t>(gen.text(0xFFFF, n), gen);
+        check_utf8_text(utf8_text(gen, n), gen);
+    }
+#ifdef CHECK_HUGE
+    const char* skip = std::getenv("TERMCOLS_SKIP_HUGE");
+    if (!skip || std::string(skip) != "1") {
+        std::printf("texts past 2^31 units:\n");
+        check_huge_units<std::uint8_t>(gen);
+        check_huge_units<std::uint16_t>(gen);
+        check_huge_units<std::uint32_t>(gen);
+        check_huge_utf8(gen);
+    }
+#endif
+
+    std::printf("kernels_check: %lld checks, %lld mismatches (seed %llu, %ld rounds)\n", checks, failures, seed,
+                rounds);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,109 @@
+// The NEON kernel, the aarch64 baseline: 16 bytes or 8 units of 16 bits a block.
+// Includes kernels/ and the NEON intrinsics; empty elsewhere.
+#pragma once
+
+#include "kernels/portability.hpp"
+
+#if TERMCOLS_HAVE_NEON
+#include <arm_neon.h>
+
+#include <cstdint>
+
+#include "chars/utf8.hpp"
+#include "chars/width.hpp"
+#include "kernels/facts.hpp"
+#include "kernels/scalar.hpp"
+#include "kernels/utf8_runs.hpp"
+
+namespace termcols::kernels::neon {
+
+namespace tail = scalar;
+
+struct Bytes {
+    // NEON has no byte mask move: a narrowing shift gives 4 bits a byte in 64 bits.
+    static constexpr int lanes = 16, bits = 4;
+    using V = uint8x16_t;
+
+    static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return vld1q_u8(p); }
+    static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
+        V m = vdupq_n_u8(0);
+        for_each_index<byte_zero_ranges.size()>([&](auto i) {
+            constexpr Interval r = byte_zero_ranges[i];
+            m = vorrq_u8(m, vcleq_u8(vsubq_u8(x, vdupq_n_u8(static_cast<std::uint8_t>(r.lo))),
+                                     vdupq_n_u8(static_cast<std::uint8_t>(r.hi - r.lo))));
+        });
+        return m;
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t to_bits(V m) noexcept {
+        return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(m), 4)), 0);
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return to_bits(vcltq_s8(vreinterpretq_s8_u8(x), vdupq_n_s8(0))); }
+    static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept { return to_bits(zero_width(x)); }
+    static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
+        Offset zeros = 0;
+        while (blocks > 0) {
+            const Offset run = blocks < 255 ? blocks : 255;
+            V acc = vdupq_n_u8(0);
+            for (Offset b = 0; b < run; ++b, p += lanes) acc = vsubq_u8(acc, zero_width(load(p)));
+            zeros += vaddlvq_u8(acc);
+            blocks -= run;
+        }
+        return zeros;
+    }
+    static inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
+        Offset zeros = 0, done = 0;
+        while (done < blocks) {
+            const Offset run = blocks - done < 255 ? blocks - done : 255;
+            V acc = vdupq_n_u8(0);
+            Offset b = 0;
+            for (; b < run; ++b) {
+                const V x = load(p + (done + b) * lanes);
+                if (vmaxvq_u8(x) >= 0x80) break;
+                acc = vsubq_u8(acc, zero_width(x));
+            }
+            zeros += vaddlvq_u8(acc);
+            done += b;
+            if (b < run) break;
+        }
+        taken = done;
+        return zeros;
+    }
+};
+
+struct Units {
+    static constexpr int lanes = 8;
+    using V = uint16x8_t;  // the units as they are: NEON compares unsigned
+    struct Raw {
+        uint32x4_t a, b;
+    };
+
+    static TERMCOLS_FORCE_INLINE V load16(const std::uint16_t* p) noexcept { return vld1q_u16(p); }
+    static TERMCOLS_FORCE_INLINE Raw load32(const std::uint32_t* p) noexcept { return {vld1q_u32(p), vld1q_u32(p + 4)}; }
+    // Unsigned saturation takes everything above U+FFFF to U+FFFF.
+    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept { return vcombine_u16(vqmovn_u32(r.a), vqmovn_u32(r.b)); }
+    static TERMCOLS_FORCE_INLINE uint32x4_t astral_lanes(uint32x4_t x) noexcept {
+        return vcleq_u32(vsubq_u32(x, vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.lo))),
+                         vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo)));
+    }
+    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
+        return vcombine_u16(vmovn_u32(astral_lanes(r.a)), vmovn_u32(astral_lanes(r.b)));
+    }
+    static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
+        return vmaxvq_u16(x) > static_cast<std::uint16_t>(k);
+    }
+    static TERMCOLS_FORCE_INLINE V in_range(V x, std::int32_t lo, std::int32_t hi) noexcept {
+        return vcleq_u16(vsubq_u16(x, vdupq_n_u16(static_cast<std::uint16_t>(lo))),
+                         vdupq_n_u16(static_cast<std::uint16_t>(hi - lo)));
+    }
+    static TERMCOLS_FORCE_INLINE V add(V a, V b) noexcept { return vaddq_u16(a, b); }
+    static TERMCOLS_FORCE_INLINE V sub(V a, V b) noexcept { return vsubq_u16(a, b); }
+    static TERMCOLS_FORCE_INLINE V zero() noexcept { return vdupq_n_u16(0); }
+    static TERMCOLS_FORCE_INLINE Offset sum(V v) noexcept { return vaddlvq_s16(vreinterpretq_s16_u16(v)); }
+};
+
+#include "kernels/byte_walks.inc"
+#include "kernels/unit_walks.inc"
+
+}  // namespace termcols::kernels::neon
+
+#endif  // TERMCOLS_HAVE_NEON
