@@ -27,12 +27,16 @@ if __name__ == "__main__" or os.path.basename(sys.argv[0]).startswith("termcols"
 import argparse  # noqa: E402
 from itertools import compress, repeat  # noqa: E402
 from operator import getitem, itemgetter, lt, sub  # noqa: E402
-from typing import Callable, Dict, Iterator, List, NoReturn, Optional, Sequence, Tuple  # noqa: E402
 
 import termcols  # noqa: E402
 
-Reader = Callable[[int], bytes]
-Writer = Callable[[bytes], None]
+# Annotations only: typing costs a start-up of its own.
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Callable, Dict, Iterator, List, NoReturn, Optional, Sequence, Tuple
+
+    Reader = Callable[[int], bytes]
+    Writer = Callable[[bytes], None]
 
 # calc_text_pos takes its column as a signed 32-bit int.
 _MAX_COLUMN = 2**31 - 1
@@ -40,6 +44,9 @@ _MAX_COLUMN = 2**31 - 1
 _BLOCK_SIZE = 1 << 18
 _FLUSH_SIZE = 1 << 16
 _ENCODINGS = ("utf8", "wide", "narrow")
+# After an ASCII byte outside this set no zero-width character can follow a
+# blank without a look: only these ASCII bytes take no column.
+_ZERO_WIDTH_ASCII = frozenset(b for b in range(128) if termcols.get_width(b) == 0)
 _FAILED = 2
 
 
@@ -187,13 +194,14 @@ def _line_end(t: bytes, has_lf: bool) -> Tuple[int, bytes]:
     return len(t), b"\n"
 
 
-def fold_block(block: bytes, width: int, at_blanks: bool) -> List[bytes]:
-    """The pieces of a block of lines folded at `width` columns: no output line
-    is wider, no character is split, zero-width characters stay with the
-    character before them, and a character wider than `width` goes alone.
-    Breaks are inserted, nothing else changes: the pieces joined, less the
-    added breaks, are the block."""
+def fold_block(block: bytes, width: int, at_blanks: bool) -> bytes:
+    """A block of lines folded at `width` columns: no output line is wider, no
+    character is split, zero-width characters stay with the character before
+    them, and a character wider than `width` goes alone. Breaks are inserted,
+    nothing else changes: the output less the added breaks is the block."""
     calc_text_pos = termcols.calc_text_pos if width <= _MAX_COLUMN else _fit_far
+    # The block cut at every added break; joined with LF, the CR of a CRLF
+    # line's added break is at the end of its piece.
     pieces: List[bytes] = []
     append = pieces.append
     find, rfind = block.find, block.rfind
@@ -208,7 +216,6 @@ def fold_block(block: bytes, width: int, at_blanks: bool) -> List[bytes]:
             end = eol - 1 if eol > pos and block[eol - 1] == 13 else eol
         # A line has no more columns than bytes: most lines need no look.
         if end - pos > width:
-            brk = b"\n" if end == eol else b"\r\n"
             start = pos
             while True:
                 p = calc_text_pos(block, start, end, width)[0]
@@ -225,13 +232,17 @@ def fold_block(block: bytes, width: int, at_blanks: bool) -> List[bytes]:
                     if has_tab:
                         blank = max(blank, rfind(b"\t", start, p))
                     if blank >= 0:
-                        p = calc_text_pos(block, blank + 1, end, 0)[0]
-                append(block[copied:p])
-                append(brk)
+                        p = blank + 1
+                        if p < end and (block[p] >= 0x80 or block[p] in _ZERO_WIDTH_ASCII):
+                            # Marks on the blank stay with it.
+                            p = calc_text_pos(block, p, end, 0)[0]
+                append(block[copied:p] if end == eol else block[copied:p] + b"\r")
                 copied = start = p
         pos = eol + 1
-    append(block[copied:] if copied else block)
-    return pieces
+    if not pieces:
+        return block
+    append(block[copied:])
+    return b"\n".join(pieces)
 
 
 def cut_line(t: bytes, has_lf: bool, first: int, last: int) -> bytes:
@@ -250,7 +261,7 @@ def cut_line(t: bytes, has_lf: bool, first: int, last: int) -> bytes:
     return t[pos:stop] + t[end:]
 
 
-_slice_bytes: Callable[[bytes, slice], bytes] = getitem  # type: ignore[assignment]  # overloaded for int and slice
+_slice_bytes: Callable[[bytes, slice], bytes] = getitem  # type: ignore[assignment]  # overloaded
 
 
 def cut_block(block: bytes, first: int, last: int) -> bytes:
@@ -306,7 +317,7 @@ def _run_width(args: argparse.Namespace, streams: Streams) -> None:
 
 def _run_fold(args: argparse.Namespace, streams: Streams) -> None:
     for block, _ in _inputs(args.files, streams):
-        streams.out.write(b"".join(fold_block(block, args.width, args.spaces)))
+        streams.out.write(fold_block(block, args.width, args.spaces))
 
 
 def _run_cut(args: argparse.Namespace, streams: Streams) -> None:
@@ -346,7 +357,55 @@ def _column_range(value: str) -> Tuple[int, int]:
     return first, last
 
 
-def _parser(streams: Streams) -> Tuple[argparse.ArgumentParser, Dict[str, argparse.ArgumentParser]]:
+def _add_width_options(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument("--max", action="store_true", help="print only the largest width of all lines")
+    parser.set_defaults(run=_run_width)
+
+
+def _add_fold_options(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument("-w", "--width", type=_positive, required=True, metavar="WIDTH", help="columns per line")
+    parser.add_argument("-s", "--spaces", action="store_true", help="break after the last blank that fits, if any")
+    parser.set_defaults(run=_run_fold)
+
+
+def _add_cut_options(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument(
+        "-c",
+        "--columns",
+        type=_column_range,
+        required=True,
+        metavar="FROM-TO",
+        help="column range: FROM-TO, FROM- (to the end), -TO (from column 1) or N",
+    )
+    parser.set_defaults(run=_run_cut)
+
+
+# name: (summary, description, options)
+_COMMANDS: Dict[str, Tuple[str, str, Callable[[argparse.ArgumentParser], None]]] = {
+    "width": (
+        "print the screen width of each line",
+        "Print the screen width of each input line, in columns.",
+        _add_width_options,
+    ),
+    "fold": (
+        "wrap lines at a screen width",
+        "Wrap each input line so that no output line is wider than WIDTH columns. A character is never split "
+        "and stays with its zero-width marks; a character wider than WIDTH goes alone on its line.",
+        _add_fold_options,
+    ),
+    "cut": (
+        "print a range of screen columns of each line",
+        "Print the screen columns FROM to TO (1-based, inclusive) of each input line. A wide character that "
+        "lies only half inside is left out.",
+        _add_cut_options,
+    ),
+}
+
+
+def _parser(streams: Streams, command: Optional[str]) -> argparse.ArgumentParser:
+    """The parser of one command, or with `command` None the top-level parser
+    with all of them, for its help and its errors."""
+
     class Parser(argparse.ArgumentParser):
         # Help goes to our output, usage errors to our messages, and neither
         # ends the process from inside the parser.
@@ -363,61 +422,33 @@ def _parser(streams: Streams) -> Tuple[argparse.ArgumentParser, Dict[str, argpar
             streams.error_text(f"{self.format_usage()}{self.prog}: error: {message}\n")
             raise _Exit(_FAILED)
 
-    files = Parser(add_help=False)
-    files.add_argument(
-        "--encoding",
-        choices=_ENCODINGS,
-        default="utf8",
-        help="the byte encoding of termcols to read the input under (default: utf8, "
-        "where every byte that begins no valid sequence is a character of one column)",
-    )
-    files.add_argument("files", nargs="*", metavar="FILE", help="input files; '-' or none for standard input")
+    def add_input_options(parser: argparse.ArgumentParser) -> None:
+        parser.add_argument(
+            "--encoding",
+            choices=_ENCODINGS,
+            default="utf8",
+            help="the byte encoding of termcols to read the input under (default: utf8, "
+            "where every byte that begins no valid sequence is a character of one column)",
+        )
+        parser.add_argument("files", nargs="*", metavar="FILE", help="input files; '-' or none for standard input")
 
+    if command is not None:
+        _, description, add_options = _COMMANDS[command]
+        parser = Parser(prog=f"termcols {command}", description=description)
+        add_input_options(parser)
+        add_options(parser)
+        return parser
     parser = Parser(
         prog="termcols",
         description="Measure, fold and cut lines by terminal screen columns "
         "(0, 1 or 2 per character, as the termcols module counts them).",
     )
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
-
-    width = commands.add_parser(
-        "width",
-        parents=[files],
-        help="print the screen width of each line",
-        description="Print the screen width of each input line, in columns.",
-    )
-    width.add_argument("--max", action="store_true", help="print only the largest width of all lines")
-    width.set_defaults(run=_run_width)
-
-    fold = commands.add_parser(
-        "fold",
-        parents=[files],
-        help="wrap lines at a screen width",
-        description="Wrap each input line so that no output line is wider than WIDTH "
-        "columns. A character is never split and stays with its zero-width marks; "
-        "a character wider than WIDTH goes alone on its line.",
-    )
-    fold.add_argument("-w", "--width", type=_positive, required=True, metavar="WIDTH", help="columns per line")
-    fold.add_argument("-s", "--spaces", action="store_true", help="break after the last blank that fits, if any")
-    fold.set_defaults(run=_run_fold)
-
-    cut = commands.add_parser(
-        "cut",
-        parents=[files],
-        help="print a range of screen columns of each line",
-        description="Print the screen columns FROM to TO (1-based, inclusive) of each "
-        "input line. A wide character that lies only half inside is left out.",
-    )
-    cut.add_argument(
-        "-c",
-        "--columns",
-        type=_column_range,
-        required=True,
-        metavar="FROM-TO",
-        help="column range: FROM-TO, FROM- (to the end), -TO (from column 1) or N",
-    )
-    cut.set_defaults(run=_run_cut)
-    return parser, {"width": width, "fold": fold, "cut": cut}
+    for name, (summary, description, add_options) in _COMMANDS.items():
+        sub = commands.add_parser(name, help=summary, description=description)
+        add_input_options(sub)
+        add_options(sub)
+    return parser
 
 
 def run(argv: Sequence[str], streams: Streams) -> int:
@@ -425,13 +456,12 @@ def run(argv: Sequence[str], streams: Streams) -> int:
     The byte encoding is set for the run and set back afterwards."""
     try:
         try:
-            parser, commands = _parser(streams)
             argv = list(argv)
-            if argv and argv[0] in commands:
+            if argv and argv[0] in _COMMANDS:
                 # Files may come before, between and after options, as with fold and cut.
-                args = commands[argv[0]].parse_intermixed_args(argv[1:])
+                args = _parser(streams, argv[0]).parse_intermixed_args(argv[1:])
             else:
-                args = parser.parse_args(argv)
+                args = _parser(streams, None).parse_args(argv)
             previous = termcols.get_byte_encoding()
             termcols.set_byte_encoding(args.encoding)
             try:
