@@ -1,4 +1,5 @@
 """The module object: its namespace, documentation strings and calling convention."""
+import inspect
 import types
 
 import pytest
@@ -57,7 +58,7 @@ def test_docstring_is_exact(name):
 def test_keyword_arguments_are_refused(name):
     function = getattr(termcols, name)
     function(*GOOD_ARGS[name])
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=rf"^{name}\(\) takes no keyword arguments$"):
         function(*GOOD_ARGS[name], text="a")
 
 

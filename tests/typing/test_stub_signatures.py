@@ -1,12 +1,13 @@
 """The installed stubs against the module's real calling conventions.
 
-mypy.stubtest cannot see the arity of these functions (they carry no text
-signature), so each stub signature is tried on the module: the arguments it
-names are accepted, one more or one fewer is refused, keywords are refused,
-and the result has the type the stub promises.
+Each stub signature is the module's own text signature (names, defaults,
+positional-only), and it is tried on the module: the arguments it names are
+accepted, one more or one fewer is refused, keywords are refused, and the
+result has the type the stub promises.
 """
 
 import ast
+import inspect
 from pathlib import Path
 
 import pytest
@@ -53,6 +54,19 @@ def check_result(result, annotation):
 def test_stubs_name_every_function_and_nothing_else():
     public = {name for name in vars(termcols) if not name.startswith("_")}
     assert set(stub_functions()) == public
+
+
+def stub_signature(node):
+    """The signature text that inspect gives for the stub's parameters, without annotations."""
+    params = node.args.posonlyargs
+    defaults = [None] * (len(params) - len(node.args.defaults)) + node.args.defaults
+    parts = [p.arg if d is None else f"{p.arg}={ast.unparse(d)}" for p, d in zip(params, defaults)]
+    return "(" + ", ".join(parts + (["/"] if params else [])) + ")"
+
+
+@pytest.mark.parametrize("name", sorted(stub_functions()))
+def test_stub_signature_is_the_modules_text_signature(name):
+    assert stub_signature(stub_functions()[name]) == str(inspect.signature(getattr(termcols, name)))
 
 
 @pytest.mark.parametrize("name", sorted(stub_functions()))
