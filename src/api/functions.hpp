@@ -35,14 +35,16 @@ struct UnreadStr {};
 
 namespace detail {
 
-enum class Range { empty, outside, inside };
-
-// The rule of every walk over a range: an end past the text ends at its end, and a
-// range that is not empty must start inside the text.
-constexpr Range clamp_range(Offset start, Offset& end, Offset length) noexcept {
+// The rule of every walk over a range: an end past the text ends at its end, an
+// empty range reads nothing and gives empty, and a range that is not empty must
+// start inside the text. walk(end) then runs over start..end.
+template <class T, class Walk>
+constexpr Checked<T> over_range(const char* function, Offset start, Offset end, Offset length, T empty,
+                                Walk&& walk) noexcept {
     end = std::min(end, length);
-    if (start >= end) return Range::empty;
-    return start < 0 ? Range::outside : Range::inside;
+    if (start >= end) return {empty};
+    if (start < 0) return fail<T>(Fault::outside, function, "start_offs");
+    return {walk(end)};
 }
 
 // calc_width takes a missing, 0, -1 or too large end as the end of the text.
@@ -109,14 +111,14 @@ constexpr Checked<Offset> move_prev_char(UnreadStr, Offset, Offset end_offs) noe
 constexpr Checked<Offset> move_next_char(Bytes text, Offset start_offs, Offset end_offs,
                                          ByteEncoding mode) noexcept {
     constexpr const char* name = "move_next_char";
-    const auto after = add_offsets(start_offs, 1);
-    if (!after) return fail<Offset>(Fault::overflow, name, "start_offs");
+    const Checked<Offset> after = move_next_char(UnreadStr{}, start_offs, end_offs);  // one unit on
+    if (!after) return after;
     switch (mode) {
     case ENC_UTF8: {
         const Offset end = std::min(end_offs, text.count);
-        if (*after >= end) return {*after};
-        if (*after < 0) return fail<Offset>(Fault::outside, name, "start_offs");
-        return {utf8_next_char_pos(text.data, *after, end)};
+        if (after.value >= end) return after;
+        if (after.value < 0) return fail<Offset>(Fault::outside, name, "start_offs");
+        return {utf8_next_char_pos(text.data, after.value, end)};
     }
     case ENC_WIDE:
         // Nothing before start_offs is read: a high byte there begins a character.
@@ -125,16 +127,16 @@ constexpr Checked<Offset> move_next_char(Bytes text, Offset start_offs, Offset e
     case ENC_NARROW:
         break;
     }
-    return {*after};
+    return after;
 }
 
 // The offset at which the character before end_offs begins, no lower than start_offs.
 constexpr Checked<Offset> move_prev_char(Bytes text, Offset start_offs, Offset end_offs,
                                          ByteEncoding mode) noexcept {
     constexpr const char* name = "move_prev_char";
-    const auto before = subtract_offsets(end_offs, 1);
-    if (!before) return fail<Offset>(Fault::overflow, name, "end_offs");
-    const Offset pos = *before;
+    const Checked<Offset> before = move_prev_char(UnreadStr{}, start_offs, end_offs);  // one unit back
+    if (!before) return before;
+    const Offset pos = before.value;
     switch (mode) {
     case ENC_UTF8: {
         // The walk never looks at its lower bound, so it stops at offset 0 unread.
@@ -155,57 +157,43 @@ constexpr Checked<Offset> move_prev_char(Bytes text, Offset start_offs, Offset e
 }
 
 inline Checked<Offset> calc_width(const StrView& text, int start_offs, int end_offs) noexcept {
-    return with_units(text, [&](const auto& units) -> Checked<Offset> {
-        Offset end = detail::end_of_width_range(end_offs, units.size());
-        switch (detail::clamp_range(start_offs, end, units.size())) {
-        case detail::Range::empty:
-            return {0};
-        case detail::Range::outside:
-            return fail<Offset>(Fault::outside, "calc_width", "start_offs");
-        case detail::Range::inside:
-            break;
-        }
-        return {text_width(units, start_offs, end)};
+    return with_units(text, [&](const auto& units) {
+        const Offset length = units.size();
+        return detail::over_range<Offset>("calc_width", start_offs, detail::end_of_width_range(end_offs, length),
+                                          length, 0, [&](Offset end) { return text_width(units, start_offs, end); });
     });
 }
 
 // Under UTF-8 a character that starts inside the range is measured whole; under the
 // other modes every byte is one column and nothing is read.
 inline Checked<Offset> calc_width(Bytes text, int start_offs, int end_offs, ByteEncoding mode) noexcept {
-    Offset end = detail::end_of_width_range(end_offs, text.count);
-    if (mode != ENC_UTF8) return {end - start_offs};
-    switch (detail::clamp_range(start_offs, end, text.count)) {
-    case detail::Range::empty:
-        return {0};
-    case detail::Range::outside:
-        return fail<Offset>(Fault::outside, "calc_width", "start_offs");
-    case detail::Range::inside:
-        break;
-    }
-    return {utf8_width(text.data, text.count, start_offs, end)};
+    const Offset range_end = detail::end_of_width_range(end_offs, text.count);
+    if (mode != ENC_UTF8) return {range_end - start_offs};
+    return detail::over_range<Offset>("calc_width", start_offs, range_end, text.count, 0, [&](Offset end) {
+        return utf8_width(text.data, text.count, start_offs, end);
+    });
 }
 
 // A negative pref_col stops the search before its first unit, whatever that holds.
 inline Checked<ColumnPos> calc_text_pos(const StrView& text, Offset start_offs, Offset end_offs,
                                         std::int32_t pref_col) noexcept {
-    return with_units(text, [&](const auto& units) -> Checked<ColumnPos> {
-        Offset end = end_offs;
-        const detail::Range range = detail::clamp_range(start_offs, end, units.size());
-        if (pref_col < 0 || range == detail::Range::empty) return {{start_offs, 0}};
-        if (range == detail::Range::outside) return fail<ColumnPos>(Fault::outside, "calc_text_pos", "start_offs");
-        return {text_pos_for_col(units, start_offs, end, pref_col)};
+    const ColumnPos nothing_taken{start_offs, 0};
+    if (pref_col < 0) return {nothing_taken};
+    return with_units(text, [&](const auto& units) {
+        return detail::over_range("calc_text_pos", start_offs, end_offs, units.size(), nothing_taken,
+                                  [&](Offset end) { return text_pos_for_col(units, start_offs, end, pref_col); });
     });
 }
 
 inline Checked<ColumnPos> calc_text_pos(Bytes text, Offset start_offs, Offset end_offs, std::int32_t pref_col,
                                         ByteEncoding mode) noexcept {
     constexpr const char* name = "calc_text_pos";
+    const ColumnPos nothing_taken{start_offs, 0};
     if (mode == ENC_UTF8) {
-        Offset end = end_offs;
-        const detail::Range range = detail::clamp_range(start_offs, end, text.count);
-        if (pref_col < 0 || range == detail::Range::empty) return {{start_offs, 0}};
-        if (range == detail::Range::outside) return fail<ColumnPos>(Fault::outside, name, "start_offs");
-        return {utf8_pos_for_col(text.data, text.count, start_offs, end, pref_col)};
+        if (pref_col < 0) return {nothing_taken};
+        return detail::over_range(name, start_offs, end_offs, text.count, nothing_taken, [&](Offset end) {
+            return utf8_pos_for_col(text.data, text.count, start_offs, end, pref_col);
+        });
     }
 
     // One column a byte: the position is computed, not walked.
