@@ -44,8 +44,8 @@ _MAX_COLUMN = 2**31 - 1
 _BLOCK_SIZE = 1 << 18
 _FLUSH_SIZE = 1 << 16
 _ENCODINGS = ("utf8", "wide", "narrow")
-# After an ASCII byte outside this set no zero-width character can follow a
-# blank without a look: only these ASCII bytes take no column.
+# The only ASCII bytes of no column: fold -s needs no look for marks after a
+# blank that another ASCII byte follows.
 _ZERO_WIDTH_ASCII = frozenset(b for b in range(128) if termcols.get_width(b) == 0)
 _FAILED = 2
 
@@ -100,7 +100,12 @@ class Streams:
         error cannot be written."""
         self.out.flush()
         try:
-            self.write_stderr(text.encode(errors="backslashreplace"))
+            # A file name keeps the bytes it was given as.
+            data = text.encode("utf-8", "surrogateescape")
+        except UnicodeEncodeError:
+            data = text.encode("utf-8", "backslashreplace")
+        try:
+            self.write_stderr(data)
         except OSError:
             pass
 
