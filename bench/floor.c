@@ -1,8 +1,11 @@
-/* The call floor: no-op functions with the argument formats and result formats of
- * the real ones. Each parses its tuple exactly as the real wrapper does and builds
- * a constant result the same way, so the difference to a real call is the work
- * inside. Also the callgrind client requests that let one process measure many
- * workloads (no-ops when the header is missing or not run under valgrind). */
+/* The call floors. The METH_VARARGS no-ops parse their tuple with the real function's
+ * format and build a constant result with its result format: what a call cost when
+ * the module was entered through the tuple convention. The vector-call no-ops
+ * (fastcall_0 to fastcall_4) take that many positional arguments through
+ * METH_FASTCALL | METH_KEYWORDS, refuse anything else, and return None: the least
+ * that any function of that arity can cost. Also the callgrind client requests that
+ * let one process measure many workloads (no-ops when the header is missing or not
+ * run under valgrind). */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -46,6 +49,44 @@ static PyObject *move_next_char(PyObject *self, PyObject *args) {
     return Py_BuildValue("n", (Py_ssize_t)3);
 }
 
+static PyObject *get_width(PyObject *self, PyObject *args) {
+    int ord = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "i", &ord)) return NULL;
+    return Py_BuildValue("i", 2);
+}
+
+static PyObject *decode_one(PyObject *self, PyObject *args) {
+    PyObject *text = NULL;
+    Py_ssize_t pos = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "On", &text, &pos)) return NULL;
+    return Py_BuildValue("(n, n)", (Py_ssize_t)26085, (Py_ssize_t)3);
+}
+
+static PyObject *arity_error(Py_ssize_t arity, Py_ssize_t nargs, PyObject *kwnames) {
+    if (kwnames != NULL && PyTuple_GET_SIZE(kwnames) != 0)
+        PyErr_SetString(PyExc_TypeError, "no keyword arguments");
+    else
+        PyErr_Format(PyExc_TypeError, "takes %zd arguments (%zd given)", arity, nargs);
+    return NULL;
+}
+
+#define FASTCALL_NOOP(n)                                                                        \
+    static PyObject *fastcall_##n(PyObject *self, PyObject *const *args, Py_ssize_t nargs,      \
+                                  PyObject *kwnames) {                                          \
+        (void)self;                                                                             \
+        (void)args;                                                                             \
+        if (nargs != n || kwnames != NULL) return arity_error(n, nargs, kwnames);              \
+        Py_INCREF(Py_None);                                                                     \
+        return Py_None;                                                                         \
+    }
+FASTCALL_NOOP(0)
+FASTCALL_NOOP(1)
+FASTCALL_NOOP(2)
+FASTCALL_NOOP(3)
+FASTCALL_NOOP(4)
+
 static PyObject *cg_zero(PyObject *self, PyObject *args) {
     (void)self;
     (void)args;
@@ -71,6 +112,13 @@ static PyMethodDef floor_methods[] = {
     {"calc_text_pos", calc_text_pos, METH_VARARGS, NULL},
     {"is_wide_char", is_wide_char, METH_VARARGS, NULL},
     {"move_next_char", move_next_char, METH_VARARGS, NULL},
+    {"get_width", get_width, METH_VARARGS, NULL},
+    {"decode_one", decode_one, METH_VARARGS, NULL},
+    {"fastcall_0", (PyCFunction)(void (*)(void))fastcall_0, METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"fastcall_1", (PyCFunction)(void (*)(void))fastcall_1, METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"fastcall_2", (PyCFunction)(void (*)(void))fastcall_2, METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"fastcall_3", (PyCFunction)(void (*)(void))fastcall_3, METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"fastcall_4", (PyCFunction)(void (*)(void))fastcall_4, METH_FASTCALL | METH_KEYWORDS, NULL},
     {"cg_zero", cg_zero, METH_NOARGS, NULL},
     {"cg_dump", cg_dump, METH_VARARGS, NULL},
     {NULL, NULL, 0, NULL},

@@ -1,13 +1,17 @@
-"""termcols against its call floor, a one-pass scan, wcwidth and a pure-Python fallback.
+"""termcols against its call floors and the compiled peers, on real-language text.
 
-    python bench/run.py               the full table (1 MiB texts, many repeats)
-    python bench/run.py --quick       small texts, few repeats: a smoke run for CI
-    python bench/run.py --callgrind   instructions per call and per character, under valgrind
+    python bench/run.py               times: interleaved rounds, medians of per-round ratios
+    python bench/run.py --quick       64 KiB long texts, 3 rounds: a smoke run for CI
+    python bench/run.py --callgrind   instructions per call under valgrind, and the goals
 
-termcols must be importable (installed, or PYTHONPATH pointing at a build tree) and
-wcwidth installed (pip install -r bench/requirements.txt). The call floor is a no-op
-extension with the same argument formats, compiled here with this interpreter's flags.
-Every figure of one table comes from the same run; times are medians of the repeats.
+termcols must be importable (installed, or PYTHONPATH pointing at a build tree) and the
+peers installed (pip install -r bench/requirements.txt): wcwidth (wcswidth and width),
+cwcwidth (wcswidth) and unicode-segmentation-rs (text_width), all compiled extensions.
+The floors are built here with this interpreter's compiler and flags (floor.c): a no-op
+METH_FASTCALL function of each arity, the METH_VARARGS no-ops that parse the real
+formats, and len(text). Every figure of one table comes from the same run. Peers
+measure by their own tables, so their widths differ from termcols'; only cost is
+compared. Goals are printed, never asserted.
 """
 
 import argparse
@@ -21,6 +25,7 @@ import sys
 import sysconfig
 import tempfile
 import timeit
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -32,25 +37,32 @@ try:
 except ImportError:
     sys.exit("bench: termcols is not importable; install the wheel or set PYTHONPATH to a build tree")
 try:
+    import cwcwidth
+    import unicode_segmentation_rs
     import wcwidth
-except ImportError:
-    sys.exit("bench: wcwidth is missing; pip install -r bench/requirements.txt")
+except ImportError as e:
+    sys.exit("bench: a peer is missing (%s); pip install -r bench/requirements.txt" % e)
+
+PEERS = [
+    ("wcwidth.wcswidth", wcwidth.wcswidth),
+    ("wcwidth.width", wcwidth.width),
+    ("cwcwidth.wcswidth", cwcwidth.wcswidth),
+    ("usegrs.text_width", unicode_segmentation_rs.text_width),
+]
 
 
-# --- the call floor -------------------------------------------------------------
+# --- the floors ----------------------------------------------------------------
 
 def build_floor(directory):
     """Compiles floor.c into directory with this interpreter's own compiler and flags."""
     cfg = sysconfig.get_config_var
-    suffix = cfg("EXT_SUFFIX")
     obj = os.path.join(directory, "floor.o")
-    out = os.path.join(directory, "termcols_floor" + suffix)
+    out = os.path.join(directory, "termcols_floor" + cfg("EXT_SUFFIX"))
     cc = shlex.split(cfg("CC") or "cc")
     compile_cmd = cc + shlex.split(cfg("CCSHARED") or "-fPIC") + [
         "-O2", "-I", sysconfig.get_paths()["include"], "-c", os.path.join(HERE, "floor.c"), "-o", obj]
-    ldshared = shlex.split(cfg("LDSHARED") or (cfg("CC") + " -shared"))
     # LDSHARED may carry the interpreter's own LDFLAGS; the floor needs nothing else.
-    link_cmd = ldshared + [obj, "-o", out]
+    link_cmd = shlex.split(cfg("LDSHARED") or (cfg("CC") + " -shared")) + [obj, "-o", out]
     for cmd in (compile_cmd, link_cmd):
         subprocess.run(cmd, check=True)
     sys.path.insert(0, directory)
@@ -58,65 +70,111 @@ def build_floor(directory):
     return termcols_floor
 
 
-# --- texts and workloads -------------------------------------------------------
+# --- texts, written by hand ----------------------------------------------------
 
 ASCII_LINE = ("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs."
               "  ")[:80]
-CJK_LINE = "".join(chr(0x4E00 + (i * 1231) % 0x5000) for i in range(40))  # 40 ideographs, 80 columns
-# Decomposed Latin: a combining acute or diaeresis after every third letter.
-COMBINING_LINE = "".join(c + ("\u0301" if i % 6 == 0 else "\u0308" if i % 6 == 3 else "")
-                         for i, c in enumerate(ASCII_LINE))
-MIXED_SAMPLE = ("Grüße aus Köln, naïve café — 日本語のテキスト 😀 and plain ASCII words in between, "
-                "Ελληνικά, русский текст, 한국어 문장, e\u0301 combining, ﬁ ligature, 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 math. ")
+JAPANESE_LINE = "東京は今日も晴れ。明日の会議は午後３時から、第２会議室で行います。よろしくお願いします！"
+CHINESE_LINE = "今天下午三点在二楼会议室开会，请大家准时参加。如有问题，请联系王经理（电话：８８６６）。"
+KOREAN_LINE = "오늘 저녁에 친구들과 함께 종로에서 비빔밥을 먹었어요. 정말 맛있었고, 다음 주에 또 가기로 했어요!"
+# Decomposed, as text typed on some systems arrives: every accent a combining mark.
+LATIN_COMBINING_LINE = unicodedata.normalize(
+    "NFD", "Ça va? Les élèves étaient ravis de l'été à Noël; naïve façade, crème brûlée, señor Núñez.")
+GREEK_LINE = "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο, και όλοι γελούν στην αυλή."
+CYRILLIC_LINE = "Съешь же ещё этих мягких французских булок да выпей чаю — сказал он, улыбаясь."
+EMOJI_LINE = ("Family 👨\u200d👩\u200d👧\u200d👦 at the beach 🏖️, thumbs 👍🏽👍🏿, coder 🧑🏾\u200d💻, "
+              "flag 🏳️\u200d🌈, love ❤️, party 🎉😀!")
+STR_LINES = [
+    ("ASCII line (80)", ASCII_LINE), ("Japanese line", JAPANESE_LINE), ("Chinese line", CHINESE_LINE),
+    ("Korean line", KOREAN_LINE), ("Latin line, combining marks", LATIN_COMBINING_LINE),
+    ("Greek line", GREEK_LINE), ("Cyrillic line", CYRILLIC_LINE), ("emoji line, modifiers and ZWJ", EMOJI_LINE),
+]
+# Lines whose str measurement the goal against the peers covers; the emoji and UTF-8
+# lines are reported beside them.
+GOAL_LINES = {"ASCII line (80)", "Japanese line", "Chinese line", "Korean line", "Latin line, combining marks",
+              "Greek line", "Cyrillic line"}
+# Joined by blanks: a line feed is a control character, at which the wcwidth peers stop
+# with -1 instead of measuring on.
+MIXED = " ".join(text for _, text in STR_LINES) + " "
 
 
-def utf8_prefix(text, nbytes):
-    """The longest UTF-8 encoding of repeats of text within nbytes, cut at a character."""
-    data = (text * (nbytes // len(text.encode()) + 1)).encode()[:nbytes]
-    return data.decode("utf-8", "ignore").encode()
+def long_text(nbytes):
+    """Repeats of the mixed lines, cut at a character so that the UTF-8 form fits nbytes."""
+    data = (MIXED * (nbytes // len(MIXED.encode()) + 1)).encode()[:nbytes]
+    return data.decode("utf-8", "ignore")
+
+
+class IntSub(int):
+    """An int subclass: termcols hands it to the interpreter's parser."""
 
 
 class Workload:
-    def __init__(self, name, func, args, chars, scan_bytes=None, wc=None):
+    def __init__(self, name, func, args, peer_text=None, long=False, units=1):
         self.name = name
-        self.func = func              # the function's name in termcols, the floor and the fallback
+        self.func = func            # the function's name in termcols (and in the fallback)
         self.args = args
-        self.chars = chars            # characters (or units) the call walks, for per-character figures
-        self.scan_bytes = scan_bytes  # storage bytes of a long text: the scan floor's length
-        self.wc = wc                  # (callable, argument) for wcwidth, or None
+        self.peer_text = peer_text  # the str the peers measure, or None
+        self.long = long
+        self.units = units          # units walked, for per-unit figures
+
+    def candidates(self, floor):
+        cands = {"termcols": (getattr(termcols, self.func), self.args),
+                 "fastcall": (getattr(floor, "fastcall_%d" % len(self.args)), self.args)}
+        if hasattr(floor, self.func):
+            cands["varargs"] = (getattr(floor, self.func), self.args)
+        if isinstance(self.args[0], (str, bytes)):
+            cands["len"] = (len, (self.args[0],))
+        if self.peer_text is not None:
+            for name, peer in PEERS:
+                cands[name] = (peer, (self.peer_text,))
+        return cands
 
 
 def workloads(big):
-    cjk_utf8 = CJK_LINE.encode()
-    ascii_big = (ASCII_LINE * (big // len(ASCII_LINE) + 1))[:big]
-    cjk_big = (CJK_LINE * (big // len(CJK_LINE) + 1))[:big]
-    mixed_big = utf8_prefix(MIXED_SAMPLE, big)
-    mixed_str = mixed_big.decode()
-    ascii_bytes = ascii_big.encode()
-    label = "1 MiB" if big == 1 << 20 else "%d KiB" % (big >> 10)
-    wcs = wcwidth.wcswidth
-    return [
-        Workload("calc_width ASCII line (80)", "calc_width", (ASCII_LINE, 0, len(ASCII_LINE)), 80,
-                 wc=(wcs, ASCII_LINE)),
-        Workload("calc_width CJK line (40 chars)", "calc_width", (CJK_LINE, 0, len(CJK_LINE)), 40,
-                 wc=(wcs, CJK_LINE)),
-        Workload("calc_width combining line", "calc_width", (COMBINING_LINE, 0, len(COMBINING_LINE)),
-                 len(COMBINING_LINE), wc=(wcs, COMBINING_LINE)),
-        Workload("calc_width CJK line, UTF-8", "calc_width", (cjk_utf8, 0, len(cjk_utf8)), 40,
-                 wc=(wcs, cjk_utf8.decode())),
-        Workload("calc_text_pos CJK line, col 40", "calc_text_pos", (CJK_LINE, 0, len(CJK_LINE), 40), 20),
-        Workload("is_wide_char CJK line", "is_wide_char", (CJK_LINE, 20), 1,
-                 wc=(lambda ch: wcwidth.wcwidth(ch) == 2, CJK_LINE[20])),
-        Workload("move_next_char UTF-8", "move_next_char", (cjk_utf8, 30, len(cjk_utf8)), 1),
-        Workload("calc_width %s ASCII str" % label, "calc_width", (ascii_big, 0, len(ascii_big)), big,
-                 scan_bytes=big, wc=(wcs, ascii_big)),
-        Workload("calc_width %s ASCII bytes" % label, "calc_width", (ascii_bytes, 0, len(ascii_bytes)), big,
-                 scan_bytes=big, wc=(wcs, ascii_big)),
-        Workload("calc_width %s CJK str (chars)" % label.replace("B", ""), "calc_width",
-                 (cjk_big, 0, len(cjk_big)), big, scan_bytes=2 * big, wc=(wcs, cjk_big)),
-        Workload("calc_width %s mixed UTF-8" % label, "calc_width", (mixed_big, 0, len(mixed_big)),
-                 len(mixed_str), scan_bytes=len(mixed_big), wc=(wcs, mixed_str)),
+    loads = []
+    for name, text in STR_LINES:
+        loads.append(Workload("calc_width " + name, "calc_width", (text, 0, len(text)), text, units=len(text)))
+    loads.append(Workload("calc_width ASCII line (80), text only", "calc_width", (ASCII_LINE,), ASCII_LINE, units=80))
+    for name, text in (("Japanese line", JAPANESE_LINE), ("Latin line, combining marks", LATIN_COMBINING_LINE),
+                       ("emoji line, modifiers and ZWJ", EMOJI_LINE)):
+        raw = text.encode()
+        loads.append(Workload("calc_width %s, UTF-8 bytes" % name, "calc_width", (raw, 0, len(raw)), text,
+                              units=len(text)))
+    loads.append(Workload("calc_width ASCII line, int-subclass offsets", "calc_width",
+                          (ASCII_LINE, IntSub(0), IntSub(80)), units=80))
+    jp_raw = JAPANESE_LINE.encode()
+    loads += [
+        Workload("calc_text_pos Japanese line, col 40", "calc_text_pos", (JAPANESE_LINE, 0, len(JAPANESE_LINE), 40),
+                 units=20),
+        Workload("is_wide_char Japanese line", "is_wide_char", (JAPANESE_LINE, 5)),
+        Workload("move_next_char Japanese UTF-8", "move_next_char", (jp_raw, 6, len(jp_raw))),
+        Workload("get_width U+65E5", "get_width", (0x65E5,)),
+        Workload("decode_one Japanese UTF-8", "decode_one", (jp_raw, 6)),
     ]
+    text = long_text(big)
+    raw = text.encode()
+    label = "1 MiB" if big == 1 << 20 else "%d KiB" % (big >> 10)
+    loads += [
+        Workload("calc_width %s mixed str" % label, "calc_width", (text, 0, len(text)), text, long=True,
+                 units=len(text)),
+        Workload("calc_width %s mixed UTF-8 bytes" % label, "calc_width", (raw, 0, len(raw)), text, long=True,
+                 units=len(text)),
+    ]
+    return loads
+
+
+def check_results(loads):
+    """termcols must agree with the plain fallback on every line workload."""
+    for w in loads:
+        if w.long or not hasattr(fallback, w.func):
+            continue
+        args = tuple(int(a) if type(a) is IntSub else a for a in w.args)
+        if w.func == "calc_width" and len(args) == 1:
+            args = args + (0, len(args[0]))
+        got = getattr(termcols, w.func)(*w.args)
+        want = getattr(fallback, w.func)(*args)
+        if got != want:
+            sys.exit("bench: %s: termcols gives %r, the fallback %r" % (w.name, got, want))
 
 
 # --- timing --------------------------------------------------------------------
@@ -128,7 +186,7 @@ def make_timer(func, args):
 
 
 def calibrate(timer, target):
-    """Calls per repeat so that one repeat takes about target seconds."""
+    """Calls per measurement so that one takes about target seconds."""
     number = 1
     while True:
         elapsed = timer.timeit(number)
@@ -137,39 +195,22 @@ def calibrate(timer, target):
         number *= 4
 
 
-def measure(candidates, repeats, target):
-    """Median ns per call of each candidate; the candidates take turns in every round,
-    so that a slow phase of the machine touches them all alike."""
-    timers = {key: make_timer(func, args) for key, (func, args) in candidates.items()}
-    numbers = {key: calibrate(t, target) for key, t in timers.items()}
-    samples = {key: [] for key in timers}
-    for _ in range(repeats):
-        for key, t in timers.items():
-            samples[key].append(t.timeit(numbers[key]) / numbers[key] * 1e9)
-    return {key: statistics.median(v) for key, v in samples.items()}
-
-
-def check_fallback():
-    """The fallback's table must be the module's, ordinal for ordinal."""
-    ours = [fallback.get_width(o) for o in range(0x110000)]
-    theirs = [termcols.get_width(o) for o in range(0x110000)]
-    bad = [o for o in range(0x110000) if ours[o] != theirs[o]]
-    if bad:
-        sys.exit("bench: fallback table disagrees with termcols.get_width at %d ordinals, first %#x"
-                 % (len(bad), bad[0]))
-
-
-def check_results(loads):
-    for w in loads:
-        got = getattr(termcols, w.func)(*w.args)
-        want = getattr(fallback, w.func)(*w.args)
-        if got != want:
-            sys.exit("bench: %s: termcols gives %r, the fallback %r" % (w.name, got, want))
+def measure(cands, rounds, target):
+    """Per candidate: the median ns per call, and the median over rounds of its time
+    divided by termcols' time in the same round. Every round runs every candidate once,
+    in an order turned by one each round, so a slow phase touches them alike."""
+    keys = list(cands)
+    timers = {k: make_timer(*cands[k]) for k in keys}
+    numbers = {k: calibrate(timers[k], target) for k in keys}
+    times = {k: [] for k in keys}
+    for r in range(rounds):
+        for k in keys[r % len(keys):] + keys[:r % len(keys)]:
+            times[k].append(timers[k].timeit(numbers[k]) / numbers[k] * 1e9)
+    ratios = {k: statistics.median(t / tc for t, tc in zip(times[k], times["termcols"])) for k in keys}
+    return {k: statistics.median(times[k]) for k in keys}, ratios
 
 
 def fmt_time(ns):
-    if ns is None:
-        return "—"
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
         if ns >= scale:
             return "%.3g %s" % (ns / scale, unit)
@@ -177,9 +218,7 @@ def fmt_time(ns):
 
 
 def fmt_ratio(x):
-    if x is None:
-        return "—"
-    return "%.2fx" % x if x < 10 else "%.0fx" % x
+    return "—" if x is None else ("%.2fx" % x if x < 10 else "%.0fx" % x)
 
 
 def machine():
@@ -195,87 +234,58 @@ def machine():
     return "%s, %d cores, %s" % (model, os.cpu_count() or 0, platform.platform())
 
 
-def run_table(args):
-    big = (64 << 10) if args.quick else (1 << 20)
-    line_repeats, long_repeats, peer_repeats = (3, 3, 1) if args.quick else (args.repeat, args.repeat, 5)
-    target = 0.02 if args.quick else 0.1
-    with tempfile.TemporaryDirectory() as tmp:
-        floor = build_floor(tmp)
-        check_fallback()
-        loads = workloads(big)
-        check_results(loads)
-        rows = []
-        for w in loads:
-            cands = {"termcols": (getattr(termcols, w.func), w.args),
-                     "floor": (getattr(floor, w.func), w.args)}
-            if w.scan_bytes:
-                cands["scan"] = (bytes.isascii, (b"a" * w.scan_bytes,))
-            res = measure(cands, line_repeats if not w.scan_bytes else long_repeats, target)
-            peers = {"fallback": (getattr(fallback, w.func), w.args)}
-            if w.wc:
-                peers["wcwidth"] = (w.wc[0], (w.wc[1],))
-            # The peers are slow on long texts: fewer repeats, one call each.
-            res.update(measure(peers, peer_repeats if w.scan_bytes else line_repeats,
-                               target if not w.scan_bytes else 0.0))
-            rows.append((w, res))
+def versions():
+    def version(name):
+        try:
+            from importlib.metadata import version as v
+            return v(name)
+        except Exception:  # noqa: BLE001 - a missing version is only not printed
+            return "?"
+    return "CPython %s (%s, %s), termcols from %s; wcwidth %s, cwcwidth %s, unicode-segmentation-rs %s" % (
+        platform.python_version(), sys.executable, " ".join(platform.python_build()), termcols.__file__,
+        version("wcwidth"), version("cwcwidth"), version("unicode-segmentation-rs"))
 
-    print("termcols benchmark: %s" % ("quick (%d KiB texts, few repeats)" % (big >> 10) if args.quick
-                                      else "full"))
-    print("machine: %s" % machine())
-    print("CPython %s (%s), termcols from %s, wcwidth %s" % (
-        platform.python_version(), platform.python_implementation(), termcols.__file__,
-        getattr(wcwidth, "__version__", "?")))
-    print("times: median ns per call of %d repeats (peers on long texts: %d)" % (
-        line_repeats, peer_repeats))
-    print()
-    head = ("workload", "termcols", "call floor", "/floor", "scan floor", "/scan",
-            "wcwidth", "wcwidth/tc", "fallback", "fallback/tc")
-    table = []
-    for w, r in rows:
-        tc = r["termcols"]
-        scan = r.get("scan")
-        wc = r.get("wcwidth")
-        fb = r["fallback"]
-        table.append((w.name, fmt_time(tc), fmt_time(r["floor"]), fmt_ratio(tc / r["floor"]),
-                      fmt_time(scan), fmt_ratio(tc / scan if scan else None),
-                      fmt_time(wc), fmt_ratio(wc / tc if wc else None),
-                      fmt_time(fb), fmt_ratio(fb / tc)))
-    widths = [max(len(row[i]) for row in table + [head]) for i in range(len(head))]
-    line = lambda cells: "| " + " | ".join(  # noqa: E731
-        c.ljust(widths[i]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(cells)) + " |"
+
+def print_table(head, rows):
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+
+    def line(cells):
+        return "| " + " | ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i])
+                                 for i, c in enumerate(cells)) + " |"
     print(line(head))
     print("|" + "|".join("-" * (n + 1) + ("-" if i == 0 else ":") for i, n in enumerate(widths)) + "|")
-    for row in table:
-        print(line(row))
+    for r in rows:
+        print(line(r))
+
+
+FLOOR_KEYS = ["fastcall", "varargs", "len"]
+PEER_KEYS = [name for name, _ in PEERS]
+
+
+def run_table(args):
+    big = (64 << 10) if args.quick else (1 << 20)
+    rounds = 3 if args.quick else args.rounds
+    target = 0.005 if args.quick else 0.05
+    loads = workloads(big)
+    check_results(loads)
+    rows = []
+    with tempfile.TemporaryDirectory() as tmp:
+        floor = build_floor(tmp)
+        for w in loads:
+            times, ratios = measure(w.candidates(floor), rounds, target if not w.long else target * 4)
+            cells = [w.name, fmt_time(times["termcols"])]
+            cells += [fmt_ratio(1 / ratios[k]) if k in ratios else "—" for k in FLOOR_KEYS]
+            cells += [fmt_ratio(ratios[k]) if k in ratios else "—" for k in PEER_KEYS]
+            rows.append(cells)
+    print("termcols benchmark: %s, %d interleaved rounds" % ("quick" if args.quick else "full", rounds))
+    print("machine: %s" % machine())
+    print(versions())
     print()
-    print_goals(rows)
-
-
-def print_goals(rows):
-    """Each goal with its measured ratio; printed, never asserted."""
-    lines = []
-    for w, r in rows:
-        tc = r["termcols"]
-        if not w.scan_bytes:
-            lines.append(("%s: <= 1.3x call floor" % w.name, tc / r["floor"], lambda x: x <= 1.3))
-            if w.func == "calc_width":
-                need = 2 if "ASCII" in w.name else 50
-                lines.append(("%s: >= %dx wcwidth" % (w.name, need), r["wcwidth"] / tc,
-                              lambda x, n=need: x >= n))
-            # A one-character call is a few Python operations in the fallback: no line goal.
-            if w.func in ("calc_width", "calc_text_pos"):
-                lines.append(("%s: >= 50x fallback" % w.name, r["fallback"] / tc, lambda x: x >= 50))
-        else:
-            ascii_text = "ASCII" in w.name
-            need = 3 if ascii_text else 10
-            lines.append(("%s: <= %dx scan floor" % (w.name, need), tc / r["scan"], lambda x, n=need: x <= n))
-            need = 20 if ascii_text else 300
-            lines.append(("%s: >= %dx wcwidth" % (w.name, need), r["wcwidth"] / tc, lambda x, n=need: x >= n))
-            lines.append(("%s: >= 100x fallback" % w.name, r["fallback"] / tc, lambda x: x >= 100))
-    width = max(len(text) for text, _, _ in lines)
-    print("goals:")
-    for text, value, ok in lines:
-        print("  %s  %8s  %s" % (text.ljust(width), fmt_ratio(value), "met" if ok(value) else "NOT MET"))
+    print("termcols: median ns per call. Floors: termcols' time / the floor's (how many floors a call costs).")
+    print("Peers: the peer's time / termcols' (how many termcols calls a peer call costs). Ratios are medians")
+    print("of the per-round ratios. fastcall = the no-op vector call of the same arity.")
+    print()
+    print_table(["workload", "termcols", "/fastcall", "/varargs", "/len"] + PEER_KEYS, rows)
 
 
 # --- callgrind -----------------------------------------------------------------
@@ -285,14 +295,10 @@ def callgrind_child(args):
     big = (64 << 10) if args.quick else (1 << 20)
     with tempfile.TemporaryDirectory() as tmp:
         floor = build_floor(tmp)
-        loads = workloads(big)
         empty = timeit.Timer("pass")
-        for i, w in enumerate(loads):
-            calls = 2000 if not w.scan_bytes else 3
-            cands = [("termcols", getattr(termcols, w.func), w.args), ("floor", getattr(floor, w.func), w.args)]
-            if w.scan_bytes:
-                cands.append(("scan", bytes.isascii, (b"a" * w.scan_bytes,)))
-            for key, func, fargs in cands:
+        for i, w in enumerate(workloads(big)):
+            calls = 3 if w.long else 2000
+            for key, (func, fargs) in w.candidates(floor).items():
                 t = make_timer(func, fargs)
                 t.timeit(2)  # warm: caches and lazily built state are not the call's cost
                 floor.cg_zero()
@@ -303,12 +309,11 @@ def callgrind_child(args):
             floor.cg_dump("%d loop %d" % (i, calls))
 
 
-def run_callgrind(args):
+def count_instructions(args):
     with tempfile.TemporaryDirectory() as out:
         cmd = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--dump-line=no",
                "--callgrind-out-file=" + os.path.join(out, "cg.out"), sys.executable, os.path.abspath(__file__),
                "--callgrind-child"] + (["--quick"] if args.quick else [])
-        # The child starts its instrumentation in its first cg_zero.
         env = dict(os.environ, PYTHONPATH=os.pathsep.join([HERE] + sys.path))
         proc = subprocess.run(cmd, env=env, stderr=subprocess.PIPE, text=True)
         if proc.returncode != 0:
@@ -326,33 +331,78 @@ def run_callgrind(args):
             if trigger and total is not None:
                 index, key, calls = trigger.split()
                 counts[(int(index), key)] = total / int(calls)
-    big = (64 << 10) if args.quick else (1 << 20)
-    loads = workloads(big)
-    print("termcols under callgrind: instructions per call (the timing loop's own cost subtracted)")
-    print("CPython %s; %s" % (platform.python_version(), machine()))
-    print()
-    head = ("workload", "termcols", "call floor", "inside", "per char", "scan floor", "scan/byte")
-    rows = []
+    return counts
+
+
+def run_callgrind(args):
+    counts = count_instructions(args)
+    loads = workloads((64 << 10) if args.quick else (1 << 20))
+    per_call = {}
     for i, w in enumerate(loads):
         loop = counts.get((i, "loop"), 0.0)
-        tc = counts[(i, "termcols")] - loop
-        fl = counts[(i, "floor")] - loop
-        scan = counts.get((i, "scan"))
-        rows.append((w.name, "%.0f" % tc, "%.0f" % fl, "%.0f" % (tc - fl), "%.3g" % ((tc - fl) / w.chars),
-                     "—" if scan is None else "%.0f" % (scan - loop),
-                     "—" if scan is None else "%.3g" % ((scan - loop) / w.scan_bytes)))
-    widths = [max(len(r[k]) for r in rows + [head]) for k in range(len(head))]
-    for r in [head] + rows:
-        print("  ".join(c.ljust(widths[k]) if k == 0 else c.rjust(widths[k]) for k, c in enumerate(r)))
+        per_call[w.name] = {k: v - loop for (j, k), v in counts.items() if j == i and k != "loop"}
+    print("termcols under callgrind: instructions per call, the timing loop's own cost subtracted")
+    print("machine: %s" % machine())
+    print(versions())
     print()
-    print("inside = termcols - call floor: the module's own work; per char = inside / characters walked")
+    rows = []
+    for w in loads:
+        c = per_call[w.name]
+        tc = c["termcols"]
+        peers = [c[k] for k in PEER_KEYS if k in c]
+        rows.append([w.name, "%.0f" % tc] + ["%.0f" % c[k] if k in c else "—" for k in FLOOR_KEYS]
+                    + ["%.0f" % (tc - c["fastcall"]), "%.3g" % ((tc - c["fastcall"]) / w.units)]
+                    + ["%.0f" % c[k] if k in c else "—" for k in PEER_KEYS]
+                    + [fmt_ratio(min(peers) / tc) if peers else "—"])
+    print_table(["workload", "termcols", "fastcall", "varargs", "len", "inside", "per unit"] + PEER_KEYS
+                + ["best peer/tc"], rows)
+    print()
+    print("inside = termcols - the fastcall no-op of the same arity; per unit = inside / characters walked")
+    print()
+    print_goals(per_call)
+
+
+def print_goals(per_call):
+    goals = []
+
+    def floor_goal(name, limit):
+        c = per_call[name]
+        goals.append(("%s <= %.1fx the fastcall no-op" % (name, limit), c["termcols"] / c["fastcall"],
+                      lambda x: x <= limit))
+
+    floor_goal("calc_width ASCII line (80)", 1.6)
+    floor_goal("calc_width ASCII line (80), text only", 1.6)
+    for name in ("is_wide_char Japanese line", "move_next_char Japanese UTF-8", "get_width U+65E5",
+                 "decode_one Japanese UTF-8"):
+        floor_goal(name, 1.3)
+    for name, c in per_call.items():
+        peers = [c[k] for k in PEER_KEYS if k in c]
+        if not peers or " ".join(name.split()[1:]) not in GOAL_LINES:
+            continue
+        goals.append(("%s: fastest peer >= 1.5x termcols" % name, min(peers) / c["termcols"], lambda x: x >= 1.5))
+    # The parser path against the tuple convention: the METH_VARARGS floor with the same
+    # arguments plus the module's own work on the line.
+    slow = per_call["calc_width ASCII line, int-subclass offsets"]
+    fast = per_call["calc_width ASCII line (80)"]
+    before = slow["varargs"] + fast["termcols"] - fast["fastcall"]
+    goals.append(("calc_width parser path <= the tuple convention (%.0f)" % before, slow["termcols"] / before,
+                  lambda x: x <= 1.0))
+    width = max(len(text) for text, _, _ in goals)
+    print("goals (instructions per call):")
+    for text, value, ok in goals:
+        print("  %s  %7s  %s" % (text.ljust(width), fmt_ratio(value), "met" if ok(value) else "NOT MET"))
+    print()
+    for name, c in per_call.items():
+        if "emoji" in name or "UTF-8 bytes" in name:
+            peers = [c[k] for k in PEER_KEYS if k in c]
+            print("  reported: %s: fastest peer / termcols %s" % (name, fmt_ratio(min(peers) / c["termcols"])))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--quick", action="store_true", help="small texts and few repeats (CI smoke run)")
+    parser.add_argument("--quick", action="store_true", help="64 KiB long texts and 3 rounds (CI smoke run)")
     parser.add_argument("--callgrind", action="store_true", help="count instructions under valgrind instead")
-    parser.add_argument("--repeat", type=int, default=15, help="repeats of every timing (default 15)")
+    parser.add_argument("--rounds", type=int, default=15, help="interleaved rounds of every timing (default 15)")
     parser.add_argument("--callgrind-child", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.callgrind_child:
