@@ -5,20 +5,29 @@ shows as a drift in sys.getrefcount of its arguments, of True/False/None or of t
 result types; an object leaked per call shows as traced memory that grows with the
 number of calls.
 """
+
 import array
 import gc
 import itertools
 import sys
-import tracemalloc
 
-import termcols
+import pytest
+
+# PyPy has neither reference counts to read (no sys.getrefcount) nor a tracemalloc that
+# traces its allocations; its C API emulation keeps counts of its own.
+if sys.implementation.name != "cpython":
+    pytest.skip("needs sys.getrefcount and tracemalloc, which only CPython has", allow_module_level=True)
+
+import tracemalloc  # noqa: E402  (after the skip: PyPy's tracemalloc fails to import)
+
+import termcols  # noqa: E402
 
 CALLS_PER_CASE = 4000
 
 # Made at run time, not constants of this module, so that only the calls below and
 # this module's own names hold them.
 B = bytes.fromhex("61e4b8ad93fa967bf09f9880")  # UTF-8, double-byte and a 4-byte character
-S = "".join(["a", "\u65e5", "\U0001F600", "\u0301", "b"])
+S = "".join(["a", "\u65e5", "\U0001f600", "\u0301", "b"])
 SURROGATE = "".join(["a", "\ud800"])
 BIG = 2**40
 HUGE = 2**63 - 1

@@ -1,52 +1,74 @@
-"""Calls from several threads while another keeps switching the byte-encoding mode.
+"""Many threads calling every function on shared texts while others switch the
+byte-encoding mode.
 
-Each call reads the mode once, so every result must be what one of the three modes
-gives for that call, computed beforehand on one thread.
+Each call reads the mode once, so every result must be what one of the three modes gives
+for that call, computed beforehand on one thread. With the GIL off (a free-threaded build
+run with -X gil=0) the calls really overlap: a mode read twice in one call, a torn write
+of it, or any state that calls share would show as a result that no mode gives. Each
+round starts all workers at once on texts that no call has read yet, so first-use caches
+(a str's UTF-8 form, for one) are built under contention too.
 """
+
 import sys
 import threading
-import time
+
+import pytest
 
 import termcols
 
 MODES = ("utf8", "wide", "narrow")
-WORKERS = 4
-SECONDS = 1.5
+WORKERS = 8
+SWITCHERS = 2
+ROUNDS = 40
+PASSES = 4  # over the call list per worker and round
+
+
+class StrSub(str):
+    pass
+
+
+class BytesSub(bytes):
+    pass
 
 
 def texts():
-    """Built afresh on each call, so the threads meet objects that no call has read yet
-    (a str's UTF-8 form, for one, is made on first use)."""
-    parts = ["\u65e5\u672c", "a\U0001F600b", "\u0301x", "\ud800"]
-    return {
-        "cjk_utf8": bytes.fromhex("e697a5e69cac61"),
-        "double_byte": bytes.fromhex("93fa967b41"),
-        "high_run": bytes.fromhex("61b0a1b0a2"),
-        "malformed": bytes.fromhex("c080e282f09f98808080"),
-        "str": "".join(parts[:3]),
-        "str_surrogate": "".join(parts),
-    }
+    """Built afresh on each call (joined at run time, so never a shared constant)."""
+    parts = ["\u65e5\u672c", "a\U0001f600b", "\u0301x", "\ud800", "\xe9t\xe9", "ab"]
+    return [
+        bytes.fromhex("e697a5e69cac61"),  # UTF-8
+        bytes.fromhex("93fa967b41"),  # double-byte
+        bytes.fromhex("61b0a1b0a2b0"),  # a run of high bytes, odd at the end
+        bytes.fromhex("c080e282f09f98808080"),  # malformed UTF-8
+        BytesSub(bytes.fromhex("e697a5b0a1")),
+        "".join(parts[:3]),  # 4-byte storage
+        "".join(parts[:1] + parts[2:4]),  # 2-byte storage with a lone surrogate
+        "".join(parts[4:]),  # 1-byte storage, not ASCII
+        "".join(parts[5:] * 3),  # ASCII
+        StrSub("".join(parts[:2])),
+    ]
 
 
-def calls(t):
-    cjk, dbl, run, bad = t["cjk_utf8"], t["double_byte"], t["high_run"], t["malformed"]
-    s, s2 = t["str"], t["str_surrogate"]
-    out = []
-    for text in (cjk, dbl, run, bad, s, s2):
+def calls(all_texts):
+    out = [("get_width", (0x4E00,)), ("get_width", (0x301,)), ("calc_width", (None,))]
+    for text in all_texts:
         n = len(text)
         out += [
-            ("calc_width", (text,)), ("calc_width", (text, 1, n)), ("calc_width", (text, 2, 1)),
-            ("calc_text_pos", (text, 0, n, 3)), ("calc_text_pos", (text, 1, n, 2)),
-            ("move_next_char", (text, 0, n)), ("move_next_char", (text, 1, n)),
-            ("move_prev_char", (text, 0, n)), ("move_prev_char", (text, 1, n - 1)),
-            ("is_wide_char", (text, 0)), ("is_wide_char", (text, 1)),
+            ("calc_width", (text,)),
+            ("calc_width", (text, 1, n)),
+            ("calc_width", (text, 2, 1)),
+            ("calc_text_pos", (text, 0, n, 3)),
+            ("calc_text_pos", (text, 1, n, 2)),
+            ("move_next_char", (text, 0, n)),
+            ("move_next_char", (text, 1, n)),
+            ("move_prev_char", (text, 0, n)),
+            ("move_prev_char", (text, 1, n - 1)),
+            ("is_wide_char", (text, 0)),
+            ("is_wide_char", (text, 1)),
             ("is_wide_char", (text, n)),  # outside: an IndexError in the modes that read it
+            ("within_double_byte", (text, 0, n - 1)),
+            ("decode_one", (text, 1)),
+            ("decode_one_right", (text, n - 1)),
         ]
-    for text in (cjk, dbl, run, bad):
-        out += [("decode_one", (text, 1)), ("decode_one_right", (text, len(text) - 1)),
-                ("within_double_byte", (text, 0, len(text) - 1))]
-    out += [("within_double_byte", (s, 0, 3)), ("within_double_byte", (s2, 0, 1)),
-            ("get_width", (0x4E00,)), ("calc_width", (None,))]
     return out
 
 
@@ -57,7 +79,7 @@ def outcome(name, args):
         return ("raised", type(e))
 
 
-def test_results_follow_one_mode_while_the_mode_switches():
+def expected_per_mode():
     expected = []
     for name, args in calls(texts()):
         per_mode = {}
@@ -66,49 +88,105 @@ def test_results_follow_one_mode_while_the_mode_switches():
             per_mode[mode] = outcome(name, args)
         expected.append(per_mode)
     termcols.set_byte_encoding("utf8")
+    return expected
 
-    shared = calls(texts())
-    stop = threading.Event()
+
+@pytest.fixture
+def switch_often():
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # with a GIL, hand it over as often as the interpreter allows
+    yield
+    sys.setswitchinterval(old)
+
+
+def test_results_follow_one_mode_while_the_mode_switches(switch_often):
+    expected = expected_per_mode()
+    rounds = [calls(texts()) for _ in range(ROUNDS)]  # fresh objects for every round
+    start = threading.Barrier(WORKERS)
+    workers_done = threading.Event()
+    lock = threading.Lock()
     problems = []
-    seen = [set() for _ in shared]  # which mode's answer each call was seen to give
-    switches = [0]
+    seen = [set() for _ in expected]  # which modes each call was seen to answer in
+    switches = [0] * SWITCHERS
 
-    def switcher():
-        while not stop.is_set():
-            for mode in MODES:
+    def report(message):
+        with lock:
+            if len(problems) < 20:
+                problems.append(message)
+
+    def switcher(k):
+        names = MODES if k % 2 == 0 else MODES[::-1]
+        while not workers_done.is_set():
+            for mode in names:
                 termcols.set_byte_encoding(mode)
-                if termcols.get_byte_encoding() not in MODES:
-                    problems.append("get_byte_encoding gave an unknown name")
-                switches[0] += 1
+                got = termcols.get_byte_encoding()
+                if got not in MODES:
+                    report(f"get_byte_encoding gave {got!r}")
+            switches[k] += 1
 
-    def worker():
-        while not stop.is_set():
-            for i, (name, args) in enumerate(shared):
-                got = outcome(name, args)
-                modes = [m for m, want in expected[i].items() if want == got]
-                if not modes:
-                    problems.append(f"{name}{args!r} gave {got!r}, expected one of {expected[i]!r}")
-                    stop.set()
-                    return
-                if len(modes) == 1:
-                    seen[i].add(modes[0])
+    def worker(k):
+        mine = [set() for _ in expected]
+        try:
+            for shared in rounds:
+                start.wait(timeout=60)
+                # Each worker starts at another place in the list, so that different
+                # functions run at the same moment on the same objects.
+                order = list(range(len(shared)))
+                order = order[k * len(order) // WORKERS :] + order[: k * len(order) // WORKERS]
+                for _ in range(PASSES):
+                    for i in order:
+                        name, args = shared[i]
+                        got = outcome(name, args)
+                        modes = [m for m, want in expected[i].items() if want == got]
+                        if not modes:
+                            report(f"{name}{args!r} gave {got!r}, expected one of {expected[i]!r}")
+                        elif len(modes) == 1:
+                            mine[i].add(modes[0])
+                    mode = termcols.get_byte_encoding()
+                    if mode not in MODES:
+                        report(f"get_byte_encoding gave {mode!r}")
+        except threading.BrokenBarrierError:
+            report(f"worker {k}: the start barrier broke")
+        finally:
+            with lock:
+                for i, modes in enumerate(mine):
+                    seen[i] |= modes
 
-    old_interval = sys.getswitchinterval()
-    sys.setswitchinterval(1e-5)  # switch threads as often as the interpreter allows
+    switcher_threads = [threading.Thread(target=switcher, args=(k,)) for k in range(SWITCHERS)]
+    worker_threads = [threading.Thread(target=worker, args=(k,)) for k in range(WORKERS)]
     try:
-        threads = [threading.Thread(target=switcher)] + [threading.Thread(target=worker) for _ in range(WORKERS)]
-        for t in threads:
+        for t in switcher_threads + worker_threads:
             t.start()
-        time.sleep(SECONDS)
-        stop.set()
-        for t in threads:
-            t.join(timeout=30)
-        assert not any(t.is_alive() for t in threads), "a thread did not finish"
+        for t in worker_threads:
+            t.join(timeout=300)
+        alive = [t for t in worker_threads if t.is_alive()]
+        if alive:
+            start.abort()
     finally:
-        sys.setswitchinterval(old_interval)
+        workers_done.set()
+        for t in switcher_threads:
+            t.join(timeout=30)
         termcols.set_byte_encoding("utf8")
+    assert not alive, f"{len(alive)} workers did not finish"
+    assert not any(t.is_alive() for t in switcher_threads), "a switcher did not finish"
 
     assert not problems, problems[:5]
-    assert switches[0] > 0
-    # The interleaving really happened: some call was seen answering in all three modes.
+    assert all(switches)
+    # The interleaving really happened: some calls were seen answering in all three modes.
     assert any(len(s) == 3 for s in seen), "the workers never saw the mode change"
+
+
+def test_the_mode_is_shared_by_every_thread():
+    def set_in_thread(mode):
+        t = threading.Thread(target=termcols.set_byte_encoding, args=(mode,))
+        t.start()
+        t.join()
+
+    for mode in ("wide", "narrow", "utf8"):
+        set_in_thread(mode)
+        assert termcols.get_byte_encoding() == mode
+        seen = []
+        t = threading.Thread(target=lambda: seen.append(termcols.get_byte_encoding()))
+        t.start()
+        t.join()
+        assert seen == [mode]
