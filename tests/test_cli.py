@@ -300,6 +300,28 @@ telling_bytes = st.binary(max_size=60) | st.lists(
 ).map(b"".join)
 
 
+# Short lines of narrow, wide and zero-width characters, so that the edges of
+# a range often fall on a wide character; CRs come in lines of their own
+# shape, since a block with a CR takes another path through cut.
+text_lines = (
+    st.lists(
+        st.lists(
+            st.sampled_from([b"a", b"b", b" ", b"\xff", b"\x80", u8("\u0301"), u8("日"), u8("本"), u8("\U0001f600")]),
+            max_size=14,
+        ).map(b"".join),
+        max_size=4,
+    ).map(b"\n".join)
+    | st.lists(
+        st.tuples(
+            st.lists(st.sampled_from([b"a", b"\r", u8("日"), u8("\u0301")]), max_size=14).map(b"".join),
+            st.sampled_from([b"\r\n", b"\n"]),
+        ).map(b"".join),
+        max_size=4,
+    ).map(b"".join)
+    | telling_bytes
+)
+
+
 @settings(max_examples=300, deadline=None)
 @given(data=telling_bytes, width=st.integers(1, 9))
 def test_default_reading_is_the_utf8_mode(data, width):
@@ -313,10 +335,15 @@ def unfold_line(folded, ending):
     return body.split(b"\r\n" if ending == b"\r\n" else b"\n")
 
 
-@settings(max_examples=300, deadline=None)
-@given(data=telling_bytes, width=st.integers(1, 9), spaces=st.booleans())
-def test_fold_is_lossless(data, width, spaces):
-    args = ["fold", "-w", str(width)] + (["-s"] if spaces else [])
+@settings(max_examples=500, deadline=None)
+@given(
+    data=text_lines,
+    width=st.integers(1, 9),
+    spaces=st.booleans(),
+    encoding=st.sampled_from(["utf8", "wide", "narrow"]),
+)
+def test_fold_is_lossless(data, width, spaces, encoding):
+    args = ["fold", "-w", str(width), "--encoding", encoding] + (["-s"] if spaces else [])
     folded = output(args, data)
     lines, start = [], 0
     while start < len(data):
@@ -324,12 +351,52 @@ def test_fold_is_lossless(data, width, spaces):
         lines.append(data[start : lf + 1] if lf >= 0 else data[start:])
         start = lf + 1 if lf >= 0 else len(data)
     assert b"".join(output(args, line) for line in lines) == folded  # line after line
+    module = termcols_cli.termcols
     for line in lines:
         ending = b"\r\n" if line.endswith(b"\r\n") else b"\n" if line.endswith(b"\n") else b""
         pieces = unfold_line(output(args, line), ending)
         assert b"".join(pieces) == line[: len(line) - len(ending)]
-        calc_width = termcols_cli.termcols.calc_width
-        assert all(calc_width(piece) <= max(width, 2) for piece in pieces)
+        before = module.get_byte_encoding()
+        module.set_byte_encoding(encoding)
+        try:
+            widths = [module.calc_width(piece) for piece in pieces]
+        finally:
+            module.set_byte_encoding(before)
+        assert all(w <= max(width, 2) for w in widths), (pieces, widths)
+
+
+def cut_by_characters(line, first, last):
+    """Columns first..last of one line, from the line's characters one by one:
+    decode_one's steps and get_width's widths, each zero-width character going
+    with the character before it (or, at the start, with column 1)."""
+    module = termcols_cli.termcols
+    groups = [[b"", 0]]
+    pos = 0
+    while pos < len(line):
+        ordinal, after = module.decode_one(line, pos)
+        width = module.get_width(ordinal)
+        if width:
+            groups.append([b"", width])
+        groups[-1][0] += line[pos:after]
+        pos = after
+    kept, col = [], 0
+    for text, width in groups:
+        if (width == 0 and first == 1) or (width and first <= col + 1 and col + width <= last):
+            kept.append(text)
+        col += width
+    return b"".join(kept)
+
+
+@settings(max_examples=400, deadline=None)
+@given(data=text_lines, first=st.integers(1, 9), span=st.integers(0, 9), to_end=st.booleans())
+def test_cut_takes_the_characters_inside_the_range(data, first, span, to_end):
+    last = 10**30 if to_end else first + span
+    cut = output(["cut", "-c", f"{first}-" if to_end else f"{first}-{last}"], data)
+    expected = []
+    for line in data.split(b"\n"):
+        cr = b"\r" if line.endswith(b"\r") and len(expected) < data.count(b"\n") else b""
+        expected.append(cut_by_characters(line[: len(line) - len(cr)], first, last) + cr)
+    assert cut == b"\n".join(expected)
 
 
 class TestFiles:
