@@ -31,7 +31,7 @@ build() {  # name source [extra flags...]
   local name=$1 src=$2
   shift 2
   echo "== $name"
-  "$CXX" "${flags[@]}" "$@" "$root/fuzz/$src" "$root/src/kernels/dispatch.cpp" -o "$out/$name"
+  "$CXX" "${flags[@]}" "$@" "$root/fuzz/$src" "$root/src/kernels/dispatch.cpp" "$root/src/kernels/lane_constants.cpp" -o "$out/$name"
 }
 
 build fuzz_chars fuzz_chars.cpp

@@ -10,10 +10,13 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/facts.hpp"
+#include "kernels/lane_constants.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
 #include "kernels/utf8_runs.hpp"
@@ -32,14 +35,17 @@ struct Bytes {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
+        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    }
+    template <std::size_t... I>
+    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
         V m = _mm256_setzero_si256();
-        for_each_index<byte_zero_ranges.size()>([&](auto i) {
-            constexpr Interval r = byte_zero_ranges[i];
-            const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(r.lo)));
-            m = _mm256_or_si256(
-                m, _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(r.hi - r.lo))), d));
-        });
+        ((m = _mm256_or_si256(m, in_zero_range(x, byte_zero_ranges[I]))), ...);
         return m;
+    }
+    static TERMCOLS_FORCE_INLINE V in_zero_range(V x, const Interval& r) noexcept {
+        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(r.lo)));
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(r.hi - r.lo))), d);
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
@@ -119,10 +125,31 @@ struct Units {
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return _mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))) != 0;
     }
-    static TERMCOLS_FORCE_INLINE V in_range(V x, std::int32_t lo, std::int32_t hi) noexcept {
-        const V d = _mm256_sub_epi16(x, _mm256_set1_epi16(static_cast<short>(lo)));
-        return _mm256_cmpgt_epi16(key(hi - lo + 1), d);
+    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
+        const auto m = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))));
+        return m == 0 ? Planes::low : m == 0xFFFFFFFFu ? Planes::high : Planes::both;
     }
+    // The flipped lane less lo is the flipped difference: one signed compare tests it
+    // unsigned against hi - lo, both bounds read from memory (lane_constants.hpp).
+    static constexpr bool masks_outside = true;
+    template <const auto& ranges, std::size_t i>
+    static TERMCOLS_FORCE_INLINE V outside(V x) noexcept {
+        const KeyedRange& r = keyed_ranges<ranges>()[i];
+        const V d = _mm256_sub_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.lo.data())));
+        return _mm256_cmpgt_epi16(d, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.last_key.data())));
+    }
+    static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm256_set1_epi16(static_cast<short>(k)); }
+    static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_source.data() + rest));
+    }
+    // The mask packed as narrow() packs the code points.
+    static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept {
+        const auto* m = reinterpret_cast<const std::int16_t*>(tail_mask_source.data() + rest);
+        const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+        const __m256i b = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 8)));
+        return _mm256_packs_epi32(a, b);
+    }
+    static TERMCOLS_FORCE_INLINE V and_(V a, V b) noexcept { return _mm256_and_si256(a, b); }
     static TERMCOLS_FORCE_INLINE V add(V a, V b) noexcept { return _mm256_add_epi16(a, b); }
     static TERMCOLS_FORCE_INLINE V sub(V a, V b) noexcept { return _mm256_sub_epi16(a, b); }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm256_setzero_si256(); }

@@ -94,6 +94,23 @@ inline constexpr auto low_zero_ranges =
     detail::intervals_below<detail::count_intervals(low_plane_bound, true)>(low_plane_bound, true);
 inline constexpr auto bmp_ranges = detail::intervals_below<detail::count_intervals(bmp_last, false)>(bmp_last, false);
 
+// The ranges of the 16-bit units above the low plane: with low_zero_ranges, all of
+// bmp_ranges (checked below), so a block tests the low ranges always and these only
+// when a unit lies above the low plane.
+constexpr std::size_t count_high_ranges() {
+    std::size_t n = 0;
+    for (const Interval& r : bmp_ranges) n += r.lo > low_plane_bound;
+    return n;
+}
+constexpr std::array<Interval, count_high_ranges()> find_high_ranges() {
+    std::array<Interval, count_high_ranges()> out{};
+    std::size_t n = 0;
+    for (const Interval& r : bmp_ranges)
+        if (r.lo > low_plane_bound) out[n++] = r;
+    return out;
+}
+inline constexpr auto high_ranges = find_high_ranges();
+
 // Above U+FFFF every ordinal is 1 column but for one range of width 2 (the ordinals
 // past the table measure 1 too).
 constexpr Interval find_astral_wide() {
@@ -149,6 +166,16 @@ constexpr bool ranges_inside_their_limits() {
 }
 static_assert(ranges_inside_their_limits());
 
+constexpr bool low_and_high_make_bmp() {
+    if (low_zero_ranges.size() + high_ranges.size() != bmp_ranges.size()) return false;
+    for (std::size_t i = 0; i < low_zero_ranges.size(); ++i) {
+        const Interval &a = low_zero_ranges[i], &b = bmp_ranges[i];
+        if (a.lo != b.lo || a.hi != b.hi || a.width != b.width) return false;
+    }
+    return true;
+}
+static_assert(low_and_high_make_bmp(), "the low plane's ranges, then the rest, are the ranges of the BMP");
+
 // Spot checks at every row bound; the native check sweeps every ordinal.
 constexpr bool ranges_agree_at_bounds() {
     for (const WidthRow& row : width_table)
@@ -161,13 +188,8 @@ static_assert(ranges_agree_at_bounds(), "the ranges must give the widths of widt
 
 }  // namespace detail
 
-// Calls f(std::integral_constant<std::size_t, I>{}) for I = 0..N-1, unrolled, so that
-// each range's bounds are constants of the code.
-template <std::size_t N, class F>
-constexpr void for_each_index(F&& f) {
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (f(std::integral_constant<std::size_t, I>{}), ...); }(
-        std::make_index_sequence<N>{});
-}
+// Where a block's units lie against a bound: all at or below it, all above, or both.
+enum class Planes { low, high, both };
 
 // What a column search found: pos just past the units taken, col the columns they take.
 struct Found {

@@ -8,10 +8,13 @@
 #include <arm_neon.h>
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/facts.hpp"
+#include "kernels/lane_constants.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/utf8_runs.hpp"
 
@@ -26,13 +29,17 @@ struct Bytes {
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return vld1q_u8(p); }
     static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
+        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    }
+    template <std::size_t... I>
+    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
         V m = vdupq_n_u8(0);
-        for_each_index<byte_zero_ranges.size()>([&](auto i) {
-            constexpr Interval r = byte_zero_ranges[i];
-            m = vorrq_u8(m, vcleq_u8(vsubq_u8(x, vdupq_n_u8(static_cast<std::uint8_t>(r.lo))),
-                                     vdupq_n_u8(static_cast<std::uint8_t>(r.hi - r.lo))));
-        });
+        ((m = vorrq_u8(m, in_zero_range(x, byte_zero_ranges[I]))), ...);
         return m;
+    }
+    static TERMCOLS_FORCE_INLINE V in_zero_range(V x, const Interval& r) noexcept {
+        return vcleq_u8(vsubq_u8(x, vdupq_n_u8(static_cast<std::uint8_t>(r.lo))),
+                        vdupq_n_u8(static_cast<std::uint8_t>(r.hi - r.lo)));
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t to_bits(V m) noexcept {
         return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(m), 4)), 0);
@@ -91,10 +98,23 @@ struct Units {
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return vmaxvq_u16(x) > static_cast<std::uint16_t>(k);
     }
-    static TERMCOLS_FORCE_INLINE V in_range(V x, std::int32_t lo, std::int32_t hi) noexcept {
-        return vcleq_u16(vsubq_u16(x, vdupq_n_u16(static_cast<std::uint16_t>(lo))),
-                         vdupq_n_u16(static_cast<std::uint16_t>(hi - lo)));
+    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
+        if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return Planes::low;
+        return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? Planes::high : Planes::both;
     }
+    static constexpr bool masks_outside = false;
+    static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return vdupq_n_u16(static_cast<std::uint16_t>(k)); }
+    template <const auto& ranges, std::size_t i>
+    static TERMCOLS_FORCE_INLINE V in_range(V x) noexcept {
+        constexpr Interval r = ranges[i];
+        return vcleq_u16(vsubq_u16(x, vdupq_n_u16(static_cast<std::uint16_t>(r.lo))),
+                         vdupq_n_u16(static_cast<std::uint16_t>(r.hi - r.lo)));
+    }
+    static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
+        return vreinterpretq_u16_s16(vld1q_s16(tail_mask_source.data() + 16 - lanes + rest));
+    }
+    static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept { return tail_mask16(rest); }
+    static TERMCOLS_FORCE_INLINE V and_(V a, V b) noexcept { return vandq_u16(a, b); }
     static TERMCOLS_FORCE_INLINE V add(V a, V b) noexcept { return vaddq_u16(a, b); }
     static TERMCOLS_FORCE_INLINE V sub(V a, V b) noexcept { return vsubq_u16(a, b); }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return vdupq_n_u16(0); }

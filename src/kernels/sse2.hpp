@@ -8,10 +8,13 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/facts.hpp"
+#include "kernels/lane_constants.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/utf8_runs.hpp"
 
@@ -27,14 +30,18 @@ struct Bytes {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
     static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
+        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    }
+    template <std::size_t... I>
+    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
         V m = _mm_setzero_si128();
-        for_each_index<byte_zero_ranges.size()>([&](auto i) {
-            constexpr Interval r = byte_zero_ranges[i];
-            // x - lo <= hi - lo, unsigned: the minimum leaves such a byte unchanged.
-            const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(r.lo)));
-            m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(r.hi - r.lo))), d));
-        });
+        ((m = _mm_or_si128(m, in_zero_range(x, byte_zero_ranges[I]))), ...);
         return m;
+    }
+    static TERMCOLS_FORCE_INLINE V in_zero_range(V x, const Interval& r) noexcept {
+        // x - lo <= hi - lo, unsigned: the minimum leaves such a byte unchanged.
+        const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(r.lo)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(r.hi - r.lo))), d);
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(x));
@@ -116,12 +123,25 @@ struct Units {
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return _mm_movemask_epi8(_mm_cmpgt_epi16(x, key(k))) != 0;
     }
-    // The flipped lane less lo is the flipped difference: one signed compare tests it
-    // unsigned against hi - lo.
-    static TERMCOLS_FORCE_INLINE V in_range(V x, std::int32_t lo, std::int32_t hi) noexcept {
-        const V d = _mm_sub_epi16(x, _mm_set1_epi16(static_cast<short>(lo)));
-        return _mm_cmplt_epi16(d, key(hi - lo + 1));
+    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
+        const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(x, key(k))));
+        return m == 0 ? Planes::low : m == 0xFFFF ? Planes::high : Planes::both;
     }
+    // The flipped lane less lo is the flipped difference: one signed compare tests it
+    // unsigned against hi - lo, both bounds read from memory (lane_constants.hpp).
+    static constexpr bool masks_outside = true;
+    template <const auto& ranges, std::size_t i>
+    static TERMCOLS_FORCE_INLINE V outside(V x) noexcept {
+        const KeyedRange& r = keyed_ranges<ranges>()[i];
+        const V d = _mm_sub_epi16(x, _mm_load_si128(reinterpret_cast<const __m128i*>(r.lo.data())));
+        return _mm_cmpgt_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(r.last_key.data())));
+    }
+    static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm_set1_epi16(static_cast<short>(k)); }
+    static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_mask_source.data() + 16 - lanes + rest));
+    }
+    static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept { return tail_mask16(rest); }
+    static TERMCOLS_FORCE_INLINE V and_(V a, V b) noexcept { return _mm_and_si128(a, b); }
     static TERMCOLS_FORCE_INLINE V add(V a, V b) noexcept { return _mm_add_epi16(a, b); }
     static TERMCOLS_FORCE_INLINE V sub(V a, V b) noexcept { return _mm_sub_epi16(a, b); }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm_setzero_si128(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
@@ -27,12 +28,14 @@ struct Bytes {
     // High bit of each byte set where the byte is <= k (k < 128).
     static constexpr V bytes_at_most(V t, V k) noexcept { return ~(((t & low) + (low - k * ones)) | t) & high; }
     static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
-        V m = 0;
-        for_each_index<byte_zero_ranges.size()>([&](auto i) {
-            constexpr Interval r = byte_zero_ranges[i];
-            m |= bytes_at_most(sub_bytes(x, static_cast<V>(r.lo) * ones), static_cast<V>(r.hi - r.lo));
-        });
-        return m;
+        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    }
+    template <std::size_t... I>
+    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
+        return (V{0} | ... | in_zero_range(x, byte_zero_ranges[I]));
+    }
+    static constexpr V in_zero_range(V x, const Interval& r) noexcept {
+        return bytes_at_most(sub_bytes(x, static_cast<V>(r.lo) * ones), static_cast<V>(r.hi - r.lo));
     }
     // The high bit of byte i to bit i.
     static constexpr std::uint64_t pack(V m) noexcept { return ((m >> 7) * 0x0102040810204080u) >> 56; }

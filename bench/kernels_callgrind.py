@@ -1,0 +1,146 @@
+"""Instructions per unit of each kernel's own work, counted by callgrind.
+
+Builds bench/kernels_bench.cpp with the module's optimisation (-O2), runs it once under
+callgrind (each kernel call collected alone), and prints, per text and storage kind,
+the instructions per code point (per character for UTF-8; per byte for the mixed
+megabyte) of every kernel this machine has, then the goals of the kernels, met or
+missed, for the kernel the dispatch chooses. The scan floor is CPython's
+bytes.isascii() over as many ASCII bytes as the mixed megabyte has, counted the same
+way (the difference of two runs that call it once and five times).
+
+    python bench/kernels_callgrind.py [--python PYTHON] [--cxx CXX]
+"""
+
+from __future__ import annotations
+
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+KERNEL_ORDER = ["scalar", "words", "sse2", "avx2", "neon"]
+
+
+def build(cxx: str, out: str) -> str:
+    exe = os.path.join(out, "kernels_bench")
+    src = os.path.join(ROOT, "src")
+    subprocess.run(
+        [cxx, "-std=c++20", "-O2", "-DNDEBUG", "-I", src, os.path.join(ROOT, "bench", "kernels_bench.cpp"),
+         os.path.join(src, "kernels", "dispatch.cpp"), os.path.join(src, "kernels", "lane_constants.cpp"),
+         "-o", exe],
+        check=True,
+    )
+    return exe
+
+
+def run_callgrind(exe: str, work: str) -> list[tuple[str, int]]:
+    out = os.path.join(work, "cg.out")
+    subprocess.run(
+        ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}", exe],
+        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    )
+    dumps = []
+    for path in sorted(glob.glob(out + ".*"), key=lambda p: int(p.rsplit(".", 1)[1])):
+        label = count = None
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("desc: Trigger: Client Request: "):
+                    label = line.split(": ", 2)[2].strip().split("Client Request: ", 1)[-1]
+                elif line.startswith("summary:"):
+                    count = int(line.split()[1])
+        if label is not None and count is not None:
+            dumps.append((label, count))
+    return dumps
+
+
+def total_instructions(cmd: list[str], work: str) -> int:
+    out = os.path.join(work, "py.out")
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *cmd],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env={**os.environ, "PYTHONHASHSEED": "0"})
+    with open(out, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    raise RuntimeError("no callgrind summary")
+
+
+def scan_floor_per_byte(python: str, mixed: str, work: str) -> float:
+    code = (
+        "import os, sys\nb = b'a' * os.path.getsize(sys.argv[1])\n"
+        "for _ in range(int(sys.argv[2])): b.isascii()\n"
+    )
+    script = os.path.join(work, "scan.py")
+    with open(script, "w") as f:
+        f.write(code)
+    once = total_instructions([python, script, mixed, "1"], work)
+    five = total_instructions([python, script, mixed, "5"], work)
+    return (five - once) / 4 / os.path.getsize(mixed)
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--python", default=sys.executable, help="CPython whose bytes.isascii() is the scan floor")
+    ap.add_argument("--cxx", default=os.environ.get("CXX", "g++"))
+    args = ap.parse_args()
+    if not shutil.which("valgrind"):
+        print("valgrind is needed", file=sys.stderr)
+        return 2
+    work = tempfile.mkdtemp(prefix="kernels-callgrind-")
+    exe = build(args.cxx, work)
+    mixed = os.path.join(work, "mixed.txt")
+    subprocess.run([exe, "--write-mixed", mixed], check=True)
+    dumps = run_callgrind(exe, work)
+    harness = next(c for label, c in dumps if label.startswith("harness"))
+
+    # (workload, kind) -> kernel -> instructions per unit
+    table: dict[tuple[str, str], dict[str, float]] = defaultdict(dict)
+    order: list[tuple[str, str]] = []
+    kernels: list[str] = []
+    for label, count in dumps:
+        if label.startswith("harness"):
+            continue
+        workload, kernel, kind, n, nbytes = label.split()
+        units = int(nbytes) if workload.startswith("mixed") and kind.endswith("utf8") else int(n)
+        table[(workload, kind)][kernel] = (count - harness) / units
+        if (workload, kind) not in order:
+            order.append((workload, kind))
+        if kernel not in kernels:
+            kernels.append(kernel)
+    kernels.sort(key=KERNEL_ORDER.index)
+    best = kernels[-1]
+    floor = scan_floor_per_byte(args.python, mixed, work)
+
+    print(f"instructions per unit of own work (callgrind, {args.cxx} -O2; harness {harness} subtracted)")
+    print(f"{'text':16} {'kind':12} " + " ".join(f"{k:>7}" for k in kernels))
+    for key in order:
+        row = table[key]
+        print(f"{key[0]:16} {key[1]:12} " + " ".join(f"{row.get(k, float('nan')):7.2f}" for k in kernels))
+    print(f"scan floor (bytes.isascii, {os.path.basename(args.python)}): {floor:.3f} instructions a byte")
+
+    def get(workload: str, kind: str) -> float:
+        return table[(workload, kind)][best]
+
+    goals = []
+    for w in ("japanese", "chinese", "korean"):
+        goals.append((f"{w} line, 2-byte storage: <= 8 a character", get(w, "ucs2"), 8.0))
+        goals.append((f"{w} line, UTF-8: <= 10 a character", get(w, "utf8"), 10.0))
+    goals.append(("emoji line, 4-byte storage: <= 8 a code point", get("emoji", "ucs4"), 8.0))
+    for (w, kind), row in table.items():
+        if kind in ("ucs1", "ucs4") and (w, "ucs2") in table:
+            goals.append((f"{w}: {kind} <= 2x ucs2", row[best] / table[(w, "ucs2")][best], 2.0))
+    goals.append(("1 MiB mixed UTF-8: <= 8x the scan floor", get("mixed-1MiB", "utf8") / floor, 8.0))
+    print(f"\ngoals, kernel {best}:")
+    for name, value, limit in goals:
+        print(f"  {name:48} {value:7.2f}  {'met' if value <= limit else 'NOT MET'}")
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Cross-builds the kernel check for aarch64 (NEON is the baseline there) and runs it
+# under qemu-user: the NEON and word kernels against the scalar one. Also compiles
+# every kernel header alone for aarch64.
+#
+#   bash scripts/neon_check.sh [ROUNDS]
+#
+# Needs g++-aarch64-linux-gnu and qemu-user (Debian packages); installs them as root
+# where they are missing.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rounds=${1:-6}
+out="$root/build/neon-check"
+mkdir -p "$out"
+
+CXX=${CXX_AARCH64:-aarch64-linux-gnu-g++}
+if ! command -v "$CXX" >/dev/null || ! command -v qemu-aarch64 >/dev/null; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "== installing g++-aarch64-linux-gnu and qemu-user"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q g++-aarch64-linux-gnu qemu-user >/dev/null ||
+      { apt-get update -q >/dev/null &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q g++-aarch64-linux-gnu qemu-user >/dev/null; }
+  fi
+fi
+command -v "$CXX" >/dev/null || { echo "neon_check.sh: $CXX not found" >&2; exit 2; }
+command -v qemu-aarch64 >/dev/null || { echo "neon_check.sh: qemu-aarch64 not found" >&2; exit 2; }
+
+flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$root/src")
+
+echo "== kernel headers alone, aarch64"
+for header in "$root"/src/kernels/*.hpp "$root"/src/text/width.hpp "$root"/src/text/column.hpp; do
+  rel=${header#"$root/src/"}
+  echo "#include \"$rel\"" | "$CXX" "${flags[@]}" -x c++ -c - -o /dev/null
+done
+
+echo "== kernels_check for aarch64"
+"$CXX" "${flags[@]}" "$root/native/kernels_check.cpp" "$root/src/kernels/dispatch.cpp" "$root/src/kernels/lane_constants.cpp" -o "$out/kernels_check"
+
+echo "== kernels_check under qemu-aarch64"
+# The texts past 2^31 units run too; under emulation they take a few minutes.
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/kernels_check" "$rounds" | tee "$out/kernels_check.log"
+grep -q "^kernels:.* neon" "$out/kernels_check.log" || { echo "neon_check.sh: the NEON kernel did not run" >&2; exit 1; }
