@@ -6,8 +6,8 @@
 Run it with the python of a venv into which termcols is installed; the command
 is taken from beside that python. The input is about 29 MB of lines drawn from
 the hand-written sentences below (many scripts, combining marks, emoji), made
-anew each run from a fixed seed. Each command runs in turn, `--repeats` times,
-with its output sent to /dev/null; the table shows the median wall time and the
+anew each run from a fixed seed. Each command runs `--repeats` times, taking turns
+with its peer, with its output sent to /dev/null; the table shows the median wall time and the
 largest peak resident set size. A second file of the same size holding one
 single line shows that memory follows the longest line, not the file.
 """
@@ -111,15 +111,19 @@ def run_once(argv: list[str], env: dict[str, str]) -> tuple[float, int, int]:
     return elapsed, rss, status
 
 
-def measure(argv: list[str], repeats: int, env: dict[str, str]) -> tuple[float, int]:
-    times, peak = [], 0
+def measure_pair(peer: list[str], ours: list[str], repeats: int, env: dict[str, str]) -> list[tuple[float, int]]:
+    """Median time and peak memory of each of two commands, run alternately so
+    that a change in the machine's load falls on both."""
+    times: list[list[float]] = [[], []]
+    peaks = [0, 0]
     for _ in range(repeats):
-        elapsed, rss, status = run_once(argv, env)
-        if status != 0:
-            sys.exit(f"{' '.join(argv)} exited with {status}")
-        times.append(elapsed)
-        peak = max(peak, rss)
-    return statistics.median(times), peak
+        for i, argv in enumerate((peer, ours)):
+            elapsed, rss, status = run_once(argv, env)
+            if status != 0:
+                sys.exit(f"{' '.join(argv)} exited with {status}")
+            times[i].append(elapsed)
+            peaks[i] = max(peaks[i], rss)
+    return [(statistics.median(times[i]), peaks[i]) for i in range(2)]
 
 
 def main() -> None:
@@ -159,7 +163,9 @@ def main() -> None:
         f"{sys.implementation.name} {sys.version.split()[0]}; "
         f"{subprocess.run(['fold', '--version'], capture_output=True, text=True).stdout.splitlines()[0]}"
     )
-    print(f"median wall time of {args.repeats} runs each, in turn; peak RSS of any run\n")
+    print(
+        f"median wall time of {args.repeats} runs each, the two commands of a row taking turns; peak RSS of any run\n"
+    )
     header = (
         f"| {'task':<22} | {'coreutils':>9} | {'termcols':>9} | {'ratio':>6} | {'goal':>6} | {'':<6} "
         f"| {'RSS coreutils':>13} | {'RSS termcols':>12} | {'RSS, one line':>13} |"
@@ -168,9 +174,10 @@ def main() -> None:
     print("|" + "|".join("-" * (len(cell)) for cell in header.split("|")[1:-1]) + "|")
     verdicts = []
     for name, peer, ours, goal in pairs:
-        peer_time, peer_rss = measure(peer + [str(mixed)], args.repeats, env)
-        our_time, our_rss = measure(ours + [str(mixed)], args.repeats, env)
-        _, line_rss = measure(ours + [str(one_line)], 1, env)
+        (peer_time, peer_rss), (our_time, our_rss) = measure_pair(
+            peer + [str(mixed)], ours + [str(mixed)], args.repeats, env
+        )
+        line_rss = run_once(ours + [str(one_line)], env)[1]
         ratio = our_time / peer_time
         verdict = "met" if ratio <= goal else "missed"
         verdicts.append((name, ratio, goal, verdict))
