@@ -199,13 +199,15 @@ def _line_end(t: bytes, has_lf: bool) -> Tuple[int, bytes]:
     return len(t), b"\n"
 
 
-def fold_block(block: bytes, width: int, at_blanks: bool) -> bytes:
-    """A block of lines folded at `width` columns: no output line is wider, no
-    character is split, zero-width characters stay with the character before
-    them, and a character wider than `width` goes alone. Breaks are inserted,
-    nothing else changes: the output less the added breaks is the block."""
+def fold_block(block: bytes, width: int, at_blanks: bool) -> Iterator[bytes]:
+    """A block of lines folded at `width` columns, in pieces of output: no
+    output line is wider, no character is split, zero-width characters stay
+    with the character before them, and a character wider than `width` goes
+    alone. Breaks are inserted, nothing else changes: the output less the added
+    breaks is the block."""
     if not at_blanks and 2 <= width <= _MAX_COLUMN:
-        return _fold_block_plain(block, width)
+        yield from _fold_block_plain(block, width)
+        return
     calc_text_pos = termcols.calc_text_pos if width <= _MAX_COLUMN else _fit_far
     # The block cut at every added break; joined with LF, the CR of a CRLF
     # line's added break is at the end of its piece.
@@ -225,34 +227,36 @@ def fold_block(block: bytes, width: int, at_blanks: bool) -> bytes:
         if end - pos > width:
             start = pos
             while True:
-                p = calc_text_pos(block, start, end, width)[0]
-                if p >= end:
-                    break
-                if p == start:
-                    # Only a two-column character can fail to fit a width of
-                    # 1: its end and its marks are where two columns end.
-                    p = calc_text_pos(block, start, end, 2)[0]
+                for _ in _BATCH:
+                    p = calc_text_pos(block, start, end, width)[0]
                     if p >= end:
                         break
-                elif at_blanks:
-                    blank = rfind(b" ", start, p)
-                    if has_tab:
-                        blank = max(blank, rfind(b"\t", start, p))
-                    if blank >= 0:
-                        p = blank + 1
-                        if p < end and (block[p] >= 0x80 or block[p] in _ZERO_WIDTH_ASCII):
-                            # Marks on the blank stay with it.
-                            p = calc_text_pos(block, p, end, 0)[0]
-                append(block[copied:p] if end == eol else block[copied:p] + b"\r")
-                copied = start = p
+                    if p == start:
+                        # Only a two-column character can fail to fit a width
+                        # of 1: its end and its marks are where two columns end.
+                        p = calc_text_pos(block, start, end, 2)[0]
+                        if p >= end:
+                            break
+                    elif at_blanks:
+                        blank = rfind(b" ", start, p)
+                        if has_tab:
+                            blank = max(blank, rfind(b"\t", start, p))
+                        if blank >= 0:
+                            p = blank + 1
+                            if p < end and (block[p] >= 0x80 or block[p] in _ZERO_WIDTH_ASCII):
+                                # Marks on the blank stay with it.
+                                p = calc_text_pos(block, p, end, 0)[0]
+                    append(block[copied:p] if end == eol else block[copied:p] + b"\r")
+                    copied = start = p
+                else:
+                    yield _hand_on(pieces)
+                    continue
+                break
         pos = eol + 1
-    if not pieces:
-        return block
-    append(block[copied:])
-    return b"\n".join(pieces)
+    yield _last_piece(pieces, block, copied)
 
 
-def _fold_block_plain(block: bytes, width: int) -> bytes:
+def _fold_block_plain(block: bytes, width: int) -> Iterator[bytes]:
     """fold_block without -s and for a width of 2 or more, where every piece
     takes at least one character: the same walk with nothing else to look at
     (12% less time on mixed text)."""
@@ -272,15 +276,37 @@ def _fold_block_plain(block: bytes, width: int) -> bytes:
             start = pos
             crlf = end != eol
             while True:
-                p = calc_text_pos(block, start, end, width)[0]
-                if p >= end:
-                    break
-                append(block[copied:p] + b"\r" if crlf else block[copied:p])
-                copied = start = p
+                for _ in _BATCH:
+                    p = calc_text_pos(block, start, end, width)[0]
+                    if p >= end:
+                        break
+                    append(block[copied:p] + b"\r" if crlf else block[copied:p])
+                    copied = start = p
+                else:
+                    yield _hand_on(pieces)
+                    continue
+                break
         pos = eol + 1
-    if not pieces:
+    yield _last_piece(pieces, block, copied)
+
+
+# A very long line is handed on in batches of this many pieces, so that its
+# pieces and their joined copy never add up to another copy of the line.
+_BATCH = range(4096)
+
+
+def _hand_on(pieces: List[bytes]) -> bytes:
+    """The pieces so far with the break after the last one; the list is emptied."""
+    pieces.append(b"")
+    done = b"\n".join(pieces)
+    pieces.clear()
+    return done
+
+
+def _last_piece(pieces: List[bytes], block: bytes, copied: int) -> bytes:
+    if not pieces and not copied:
         return block
-    append(block[copied:])
+    pieces.append(block[copied:])
     return b"\n".join(pieces)
 
 
@@ -356,7 +382,8 @@ def _run_width(args: argparse.Namespace, streams: Streams) -> None:
 
 def _run_fold(args: argparse.Namespace, streams: Streams) -> None:
     for block, _ in _inputs(args.files, streams):
-        streams.out.write(fold_block(block, args.width, args.spaces))
+        for piece in fold_block(block, args.width, args.spaces):
+            streams.out.write(piece)
 
 
 def _run_cut(args: argparse.Namespace, streams: Streams) -> None:

@@ -246,6 +246,20 @@ def test_lines_longer_than_a_read_and_across_reads():
     assert output(["cut", "-c", "199999-"], data).split(b"\n")[:4] == [b"x" * 100_002, u8("日"), b"", b"\r"]
 
 
+@pytest.mark.parametrize(
+    "line, args, expected",
+    [
+        # More pieces than one batch of a line, on each of fold's walks.
+        (b"abc " * 9000, ["-s", "-w", "4"], b"abc \n" * 9000),
+        (u8("日") * 9000, ["-w", "1"], u8("日\n") * 9000),
+        (b"ab\r" * 9000 + b"\r", ["-w", "3"], b"ab\r\r\n" * 9000),
+        (b"xy" * 9000 + b"\r", ["-w", "2"], b"xy\r\n" * 9000),
+    ],
+)
+def test_fold_of_a_line_of_many_pieces(line, args, expected):
+    assert fold(line + b"\n", *args) == expected
+
+
 def test_width_max_of_no_input_is_0():
     assert output(["width", "--max"]) == b"0\n"
 
