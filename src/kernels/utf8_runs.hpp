@@ -1,4 +1,4 @@
-// Runs of UTF-8 characters of one length (2 or 3 bytes), each tested and joined from
+// Runs of UTF-8 characters of one length (2, 3 or 4 bytes), each tested and joined from
 // one 4-byte load without a branch per byte: shared by every kernel's UTF-8 walks.
 // Includes chars/, kernels/facts.hpp and kernels/portability.hpp.
 #pragma once
@@ -29,6 +29,14 @@ struct Utf8Form<3> {
     static constexpr std::uint32_t mask = 0xC0C0F0, form = 0x8080E0, smallest = 0x800;
     static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept {
         return (w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F);
+    }
+};
+
+template <>
+struct Utf8Form<4> {
+    static constexpr std::uint32_t mask = 0xC0C0C0F8, form = 0x808080F0, smallest = 0x10000;
+    static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept {
+        return (w & 0x07) << 18 | (w & 0x3F00) << 4 | (w >> 10 & 0xFC0) | (w >> 24 & 0x3F);
     }
 };
 
