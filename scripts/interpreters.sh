@@ -70,37 +70,37 @@ if [ ! -e "$sid/.termcols-ready" ]; then
 fi
 
 # Upstream source of a CPython from sid's source package, built free-threaded here.
+# Each step checks its own status: a caller's `||` turns errexit off inside a function.
 free_threaded() {
   local minor=$1 prefix="$ci/python${1}t"
   [ -e "$prefix/.termcols-ready" ] && return 0
-  local src="$ci/src/python$minor" log="$ci/python${minor}t-build.log"
-  rm -rf "$src" "$prefix"
-  mkdir -p "$src"
+  local src="$ci/src/python$minor" log="$ci/python${minor}t-build.log" cache="$sid/var/cache/termcols-src/$minor"
+  rm -rf "$src" "$prefix" "$cache"
+  mkdir -p "$src" "$cache"
   echo "== free-threaded CPython $minor from sid's python$minor source package (log: $log)"
+  # The mirror may lack the newest version that its index lists: the newest one it has.
   unshare --mount --propagation private -- bash -euo pipefail -c '
-    sid=$1 minor=$2
-    mount -t proc proc "$sid/proc"
-    rm -rf "$sid/var/cache/termcols-src/$minor"
-    mkdir -p "$sid/var/cache/termcols-src/$minor"
-    # The mirror may lack the newest version its index lists: the newest one it has.
-    chroot "$sid" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash -c "
-      cd /var/cache/termcols-src/$minor
-      for v in \$(apt-cache showsrc python$minor | sed -n \"s/^Version: //p\" | sort -rV); do
-        apt-get -q source --download-only python$minor=\$v >/dev/null 2>&1 && exit 0
+    mount -t proc proc "$1/proc"
+    chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash -c "
+      cd /var/cache/termcols-src/$2
+      for v in \$(apt-cache showsrc python$2 | sed -n \"s/^Version: //p\" | sort -rV); do
+        apt-get -q source --download-only python$2=\$v >/dev/null 2>&1 && exit 0
         rm -f ./*
       done
-      echo \"no source of python$minor could be fetched\" >&2; exit 1"
-  ' _ "$sid" "$minor"
+      exit 1"
+  ' _ "$sid" "$minor" || { echo "no source of python$minor could be fetched" >&2; return 1; }
   local orig
-  orig=$(ls "$sid/var/cache/termcols-src/$minor"/python"$minor"_*.orig.tar.* | head -1)
-  tar -xf "$orig" -C "$src" --strip-components=1
+  orig=$(ls "$cache"/python"$minor"_*.orig.tar.* 2>/dev/null | head -1)
+  [ -n "$orig" ] || { echo "no upstream tarball in python$minor's source package" >&2; return 1; }
+  tar -xf "$orig" -C "$src" --strip-components=1 || return 1
   (
+    set -e
     cd "$src"
     ./configure --prefix="$prefix" --disable-gil --with-ensurepip=install --disable-test-modules
     make -j"$jobs"
     make install
-  ) >"$log" 2>&1 || { tail -30 "$log" >&2; exit 1; }
-  "$prefix/bin/python${minor}t" -c 'import sys, ssl, zlib; assert not sys._is_gil_enabled()'
+  ) >"$log" 2>&1 || { tail -30 "$log" >&2; return 1; }
+  "$prefix/bin/python${minor}t" -c 'import sys, ssl, zlib; assert not sys._is_gil_enabled()' || return 1
   basename "$orig" >"$prefix/.termcols-ready"
   rm -rf "$src"
 }
@@ -109,7 +109,7 @@ free_threaded() {
 free_threaded 3.13 &
 pid=$!
 free_threaded 3.14 || echo "== no free-threaded CPython 3.14: CI goes on without it"
-wait "$pid"
+wait "$pid" || { echo "interpreters.sh: the free-threaded CPython 3.13 was not built" >&2; exit 1; }
 
 echo "== interpreters ready in $ci:"
 printf '   %s\n' "Debian CPython $(/usr/bin/python3.11 -c 'import platform; print(platform.python_version())')" \
