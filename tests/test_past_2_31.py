@@ -1,0 +1,79 @@
+"""Texts longer than 2**31 units, in every storage kind and as UTF-8: the widths the
+kernels sum must not wrap at 32 bits. Each text takes 2 to 9 GiB, so the tests run
+only when TERMCOLS_HUGE_TESTS=1 and the machine has the memory free.
+
+The expected values are counts: N letters of width 1 and one character whose width a
+plain search of the published table rows gives.
+"""
+
+import os
+
+import pytest
+
+import termcols
+
+N = 2**31 + 64
+
+# (last ordinal, width) of each row, as published; a plain search of them is the oracle.
+ROWS = [
+    (126, 1), (159, 0), (687, 1), (710, 0), (711, 1), (727, 0), (733, 1), (879, 0),
+    (1154, 1), (1161, 0), (4347, 1), (4447, 2), (7467, 1), (7521, 0), (8369, 1),
+    (8426, 0), (9000, 1), (9002, 2), (11021, 1), (12350, 2), (12351, 1), (12438, 2),
+    (12442, 0), (19893, 2), (19967, 1), (55203, 2), (63743, 1), (64106, 2), (65039, 1),
+    (65059, 0), (65131, 2), (65279, 1), (65376, 2), (65500, 1), (65510, 2), (120831, 1),
+    (262141, 2), (1114109, 1),
+]
+
+
+def table_width(ch):
+    o = ord(ch)
+    if o in (14, 15):
+        return 0
+    for last, width in ROWS:
+        if o <= last:
+            return width
+    return 1
+
+
+def available_bytes():
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def needs(gib):
+    return pytest.mark.skipif(
+        os.environ.get("TERMCOLS_HUGE_TESTS") != "1" or available_bytes() < gib * 2**30,
+        reason=f"set TERMCOLS_HUGE_TESTS=1 on a machine with {gib} GiB free",
+    )
+
+
+@pytest.mark.parametrize(
+    "lead, gib",
+    [
+        pytest.param("\xe9", 3, marks=needs(3), id="1-byte storage"),
+        pytest.param("\u65e5", 6, marks=needs(6), id="2-byte storage"),
+        pytest.param("\U0001f600", 12, marks=needs(12), id="4-byte storage"),
+    ],
+)
+def test_str_width_and_search_past_2_31(lead, gib):
+    text = lead + "a" * N
+    want = table_width(lead) + N
+    # Surrogate units in the UTF-16 build measure 1 each: two for the emoji, as its width.
+    assert termcols.calc_width(text) == want
+    pos, col = termcols.calc_text_pos(text, 0, len(text), 2**31 - 1)
+    assert col == 2**31 - 1
+    assert pos > 2**31 - 4
+
+
+@needs(3)
+def test_utf8_width_and_search_past_2_31():
+    data = "\U0001f600".encode() + b"a" * N
+    termcols.set_byte_encoding("utf8")
+    assert termcols.calc_width(data) == 2 + N
+    assert termcols.calc_text_pos(data, 0, len(data), 2**31 - 1) == (2**31 - 1 + 2, 2**31 - 1)
