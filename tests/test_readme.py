@@ -1,6 +1,7 @@
 """The examples of README.md, run against the installed module and command:
 each ```pycon block as a doctest (all blocks share one namespace, in order),
-each ```console block line by line through the shell."""
+each ```console block line by line through the shell. A block after the line
+`<!-- doctest: CPython only -->` runs on CPython only."""
 
 import doctest
 import os
@@ -10,6 +11,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+import platform
+
 import pytest
 import termcols
 
@@ -17,9 +20,19 @@ README = Path(__file__).resolve().parent.parent / "README.md"
 BLOCK = re.compile(r"^```(pycon|console)\n(.*?)^```$", re.S | re.M)
 
 
+CPYTHON_ONLY = "<!-- doctest: CPython only -->\n"
+
+
 def blocks(kind):
     text = README.read_text(encoding="utf-8")
-    return [(text.count("\n", 0, m.start()) + 1, m.group(2)) for m in BLOCK.finditer(text) if m.group(1) == kind]
+    found = []
+    for m in BLOCK.finditer(text):
+        if m.group(1) != kind:
+            continue
+        if text[: m.start()].endswith(CPYTHON_ONLY) and platform.python_implementation() != "CPython":
+            continue
+        found.append((text.count("\n", 0, m.start()) + 1, m.group(2)))
+    return found
 
 
 def test_readme_has_examples():
