@@ -175,7 +175,9 @@ def _fit_far(t: bytes, pos: int, end: int, columns: int) -> Tuple[int, int]:
         step = min(columns - col, _MAX_COLUMN)
         p, c = termcols.calc_text_pos(t, pos, end, step)
         col += c
-        if p >= end or c < step or col >= columns or p == pos:
+        # A step can stop short of its columns before a wide character that
+        # the next step may still take.
+        if p >= end or col >= columns or p == pos:
             return p, col
         pos = p
 
@@ -190,13 +192,10 @@ def _fit(t: bytes, pos: int, end: int, columns: int) -> Tuple[int, int]:
     return termcols.calc_text_pos(t, pos, end, columns)
 
 
-def _line_end(t: bytes, has_lf: bool) -> Tuple[int, bytes]:
-    """Where the text of a line ends and the line break it uses: the CR of a
-    CRLF ending is no column, and breaks added to such a line are CRLF too. A
+def _text_end(t: bytes, has_lf: bool) -> int:
+    """Where the text of a line ends: the CR of a CRLF ending is no column. A
     CR before the end of input without LF is text."""
-    if has_lf and t.endswith(b"\r"):
-        return len(t) - 1, b"\r\n"
-    return len(t), b"\n"
+    return len(t) - 1 if has_lf and t.endswith(b"\r") else len(t)
 
 
 def fold_block(block: bytes, width: int, at_blanks: bool) -> Iterator[bytes]:
@@ -314,7 +313,7 @@ def cut_line(t: bytes, has_lf: bool, first: int, last: int) -> bytes:
     """Columns first..last (1-based, inclusive) of one line (without its LF),
     with the CR of a CRLF ending. A wide character that crosses either edge is
     left out whole; zero-width characters go with the character before them."""
-    end = _line_end(t, has_lf)[0]
+    end = _text_end(t, has_lf)
     pos, col = 0, 0
     if first > 1:
         pos, col = _fit(t, 0, end, first - 1)

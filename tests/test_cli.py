@@ -413,6 +413,19 @@ def test_cut_takes_the_characters_inside_the_range(data, first, span, to_end):
     assert cut == b"\n".join(expected)
 
 
+@settings(max_examples=300, deadline=None)
+@given(
+    data=st.lists(st.sampled_from([b"a", u8("日"), u8("\u0301"), b"\xff"]), max_size=20).map(b"".join),
+    columns=st.integers(0, 30),
+)
+def test_columns_past_a_32_bit_int_are_taken_in_steps(data, columns):
+    # With steps of 3 columns, the steps must end where one call ends.
+    calc_text_pos = termcols_cli.termcols.calc_text_pos
+    with pytest.MonkeyPatch.context() as patch:
+        patch.setattr(termcols_cli, "_MAX_COLUMN", 3)
+        assert termcols_cli._fit_far(data, 0, len(data), columns) == calc_text_pos(data, 0, len(data), columns)
+
+
 class TestFiles:
     @pytest.fixture
     def files(self, tmp_path, monkeypatch):
