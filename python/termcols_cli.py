@@ -9,8 +9,23 @@ or re-encoded here.
 from __future__ import annotations
 
 import os
-import signal
 import sys
+
+# Annotations only: typing costs a start-up of its own.
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    import signal
+    from typing import Callable, Dict, Iterator, List, NoReturn, Optional, Sequence, Tuple
+
+    Reader = Callable[[int], bytes]
+    Writer = Callable[[bytes], None]
+else:
+    try:
+        # signal less its enum wrappers, which take long to import on some
+        # interpreters: the interrupt handler goes in before anything slow.
+        import _signal as signal
+    except ImportError:
+        import signal
 
 
 def _interrupted(signum: int, frame: object) -> None:
@@ -29,14 +44,6 @@ from itertools import compress, repeat  # noqa: E402
 from operator import getitem, itemgetter, lt, sub  # noqa: E402
 
 import termcols  # noqa: E402
-
-# Annotations only: typing costs a start-up of its own.
-TYPE_CHECKING = False
-if TYPE_CHECKING:
-    from typing import Callable, Dict, Iterator, List, NoReturn, Optional, Sequence, Tuple
-
-    Reader = Callable[[int], bytes]
-    Writer = Callable[[bytes], None]
 
 # calc_text_pos takes its column as a signed 32-bit int.
 _MAX_COLUMN = 2**31 - 1
