@@ -19,6 +19,9 @@ pip=(-m pip install -q --disable-pip-version-check)
 mkdir "$work/unpacked"
 tar -xzf "$work"/sdist/termcols-*.tar.gz -C "$work/unpacked"
 src=$(echo "$work"/unpacked/termcols-*)
+for f in LICENSE README.md docs/checks.md samples/sample.txt; do
+  [ -f "$src/$f" ] || { echo "sdist check: $f is missing from the sdist" >&2; exit 1; }
+done
 "$work/tools/bin/python" -m build --wheel --outdir "$work/wheel" "$src"
 
 "$py" -m venv "$work/venv"
