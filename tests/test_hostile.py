@@ -172,7 +172,7 @@ class Prober:
         mode = termcols.get_byte_encoding()
         try:
             result = getattr(termcols, name)(*args, **kwargs)
-        except HostileError as e:
+        except HostileError:
             assert termcols.get_byte_encoding() == mode
             return ("raised", HostileError)
         except ALLOWED as e:

@@ -175,7 +175,8 @@ def compare(twin, name, args, kwargs=None):
     termcols.set_byte_encoding(mode)
     where = f"{name}(*{args!r}, **{kwargs!r})"
     if lends_a_buffer_only(twin, name, args, kwargs):
-        expected = ("raised", TypeError, f"argument 1 must be read-only bytes-like object, not {type(args[0]).__name__}")
+        message = f"argument 1 must be read-only bytes-like object, not {type(args[0]).__name__}"
+        expected = ("raised", TypeError, message)
         assert ours == (expected, [], []), where
         return
     assert ours[1:] == theirs[1:], f"{where}: __index__ calls or warnings differ"

@@ -12,17 +12,62 @@ FUNCTIONS = [
 ]
 
 DOCS = {
-    "get_byte_encoding": "get_byte_encoding() -> string encoding\n\nGet byte encoding ('utf8', 'wide', or 'narrow').",
-    "set_byte_encoding": "set_byte_encoding(string encoding) -> None\n\nSet byte encoding. \n\nencoding -- one of 'utf8', 'wide', 'narrow'",
-    "get_width": "get_width(int ord) -> int width\n\nReturn the screen column width for unicode ordinal ord.\n\nord -- ordinal",
-    "decode_one": "decode_one(string text, int pos) -> (int ord, int nextpos)\n\nReturn (ordinal at pos, next position) for UTF-8 encoded text.\n\ntext -- string text\npos -- position in text",
-    "decode_one_right": "decode_one_right(string text, int pos) -> (int ord, int nextpos)\n\nReturn (ordinal at pos, next position) for UTF-8 encoded text.\npos is assumed to be on the trailing byte of a utf-8 sequence.\ntext -- text string \npos -- position in text",
-    "within_double_byte": "within_double_byte(strint text, int line_start, int pos) -> int withindb\n\nReturn whether pos is within a double-byte encoded character.\n\nstr -- string in question\nline_start -- offset of beginning of line (< pos)\npos -- offset in question\n\nReturn values:\n0 -- not within dbe char, or double_byte_encoding == False\n1 -- pos is on the 1st half of a dbe char\n2 -- pos is on the 2nd half of a dbe char",
-    "is_wide_char": "is_wide_char(string/unicode text, int offs) -> bool iswide\n\nTest if the character at offs within text is wide.\n\ntext -- string or unicode text\noffs -- offset",
-    "move_prev_char": "move_prev_char(string/unicode text, int start_offs, int end_offs) -> int pos\n\nReturn the position of the character before end_offs.\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset",
-    "move_next_char": "move_next_char(string/unicode text, int start_offs, int end_offs) -> int pos\n\nReturn the position of the character after start_offs.\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset",
-    "calc_width": "calc_width(string/unicode text, int start_off, int end_offs) -> int width\n\nReturn the screen column width of text between start_offs and end_offs.\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset",
-    "calc_text_pos": "calc_text_pos(string/unicode text, int start_offs, int end_offs, int pref_col)\n-> (int pos, int actual_col)\n\nCalculate the closest position to the screen column pref_col in text\nwhere start_offs is the offset into text assumed to be screen column 0\nand end_offs is the end of the range to search.\n\nReturns (position, actual_col).\n\ntext -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset\npref_col -- preferred column",
+    "get_byte_encoding": (
+        "get_byte_encoding() -> string encoding\n\nGet byte encoding ('utf8', 'wide', or 'narrow')."
+    ),
+    "set_byte_encoding": (
+        "set_byte_encoding(string encoding) -> None\n\nSet byte encoding. \n\n"
+        "encoding -- one of 'utf8', 'wide', 'narrow'"
+    ),
+    "get_width": (
+        "get_width(int ord) -> int width\n\nReturn the screen column width for unicode ordinal ord.\n\n"
+        "ord -- ordinal"
+    ),
+    "decode_one": (
+        "decode_one(string text, int pos) -> (int ord, int nextpos)\n\n"
+        "Return (ordinal at pos, next position) for UTF-8 encoded text.\n\ntext -- string text\n"
+        "pos -- position in text"
+    ),
+    "decode_one_right": (
+        "decode_one_right(string text, int pos) -> (int ord, int nextpos)\n\n"
+        "Return (ordinal at pos, next position) for UTF-8 encoded text.\n"
+        "pos is assumed to be on the trailing byte of a utf-8 sequence.\ntext -- text string \n"
+        "pos -- position in text"
+    ),
+    "within_double_byte": (
+        "within_double_byte(strint text, int line_start, int pos) -> int withindb\n\n"
+        "Return whether pos is within a double-byte encoded character.\n\nstr -- string in question\n"
+        "line_start -- offset of beginning of line (< pos)\npos -- offset in question\n\nReturn values:\n"
+        "0 -- not within dbe char, or double_byte_encoding == False\n1 -- pos is on the 1st half of a dbe char\n"
+        "2 -- pos is on the 2nd half of a dbe char"
+    ),
+    "is_wide_char": (
+        "is_wide_char(string/unicode text, int offs) -> bool iswide\n\n"
+        "Test if the character at offs within text is wide.\n\ntext -- string or unicode text\noffs -- offset"
+    ),
+    "move_prev_char": (
+        "move_prev_char(string/unicode text, int start_offs, int end_offs) -> int pos\n\n"
+        "Return the position of the character before end_offs.\n\ntext -- string or unicode text\n"
+        "start_offs -- start offset\nend_offs -- end offset"
+    ),
+    "move_next_char": (
+        "move_next_char(string/unicode text, int start_offs, int end_offs) -> int pos\n\n"
+        "Return the position of the character after start_offs.\n\ntext -- string or unicode text\n"
+        "start_offs -- start offset\nend_offs -- end offset"
+    ),
+    "calc_width": (
+        "calc_width(string/unicode text, int start_off, int end_offs) -> int width\n\n"
+        "Return the screen column width of text between start_offs and end_offs.\n\n"
+        "text -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset"
+    ),
+    "calc_text_pos": (
+        "calc_text_pos(string/unicode text, int start_offs, int end_offs, int pref_col)\n"
+        "-> (int pos, int actual_col)\n\nCalculate the closest position to the screen column pref_col in text\n"
+        "where start_offs is the offset into text assumed to be screen column 0\n"
+        "and end_offs is the end of the range to search.\n\nReturns (position, actual_col).\n\n"
+        "text -- string or unicode text\nstart_offs -- start offset\nend_offs -- end offset\n"
+        "pref_col -- preferred column"
+    ),
 }
 
 # A valid positional call of each function, used for the keyword tests.
@@ -52,6 +97,28 @@ def test_docstring_is_exact(name):
     assert function.__doc__ == DOCS[name]
     # The signature head is stripped from __doc__ and kept apart.
     assert function.__text_signature__ is not None
+
+
+SIGNATURES = {
+    "get_byte_encoding": "()",
+    "set_byte_encoding": "(encoding, /)",
+    "get_width": "(ord, /)",
+    "decode_one": "(text, pos, /)",
+    "decode_one_right": "(text, pos, /)",
+    "within_double_byte": "(text, line_start, pos, /)",
+    "is_wide_char": "(text, offs, /)",
+    "move_prev_char": "(text, start_offs, end_offs, /)",
+    "move_next_char": "(text, start_offs, end_offs, /)",
+    "calc_width": "(text, start_offs=0, end_offs=0, /)",
+    "calc_text_pos": "(text, start_offs, end_offs, pref_col, /)",
+}
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_signature_is_positional_only(name):
+    signature = inspect.signature(getattr(termcols, name))
+    assert str(signature) == SIGNATURES[name]
+    assert all(p.kind is p.POSITIONAL_ONLY for p in signature.parameters.values())
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
