@@ -10,6 +10,7 @@ subclass, __index__, a str or bytes subclass) must give the plain value's answer
 The number of calls made is printed as "hostile calls: N".
 """
 import itertools
+import platform
 import re
 
 import pytest
@@ -228,6 +229,13 @@ def test_hostile_integer_arguments(probe, mode, name):
                     assert got == probe(name, *replaced(base, position, plain)), (name, base, position, value)
 
 
+def len_raised_crossing_over(text, got):
+    """PyPy's C-API layer calls a str or bytes subclass's __len__ to hand it over to C, so
+    the hostile __len__ raises before the module sees the text."""
+    return (platform.python_implementation() == "PyPy" and isinstance(text, (BadLenStr, BadLenBytes))
+            and got == ("raised", HostileError))
+
+
 def offset_choices(length, size):
     """Offsets at and just around both ends of a text of this length."""
     if size > 1000:
@@ -247,7 +255,7 @@ def test_hostile_texts(probe, mode, name):
         choices = offset_choices(length, length)
         for offsets in itertools.product(choices, repeat=arity - 1):
             got = probe(name, text, *offsets)
-            if plain is not None:
+            if plain is not None and not len_raised_crossing_over(text, got):
                 assert got == probe(name, plain, *offsets), (name, short(text), offsets)
         if name == "calc_width":
             probe(name, text)

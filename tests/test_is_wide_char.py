@@ -59,6 +59,7 @@ def test_offs_outside_the_text(mode_name, text, offs):
         termcols.is_wide_char(text, offs)
 
 
+@pytest.mark.skipif(not hasattr(sys, "getrefcount"), reason="no reference counts on this interpreter")
 def test_results_are_the_interpreters_booleans():
     before = sys.getrefcount(True), sys.getrefcount(False)
     for _ in range(1000):
