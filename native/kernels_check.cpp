@@ -194,6 +194,16 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
             fail(k, "search col", kind, start, end, fast.col, plain.col);
         }
     });
+    if constexpr (sizeof(Unit) == 4) {
+        const Offset pairs = kernels::scalar::beyond_bmp(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_pairs = k.beyond_bmp4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        ++checks;
+        if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
+        const Offset as_utf16 = kernels::scalar::utf16_width(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_utf16 = k.utf16_width4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        ++checks;
+        if (got_utf16 != as_utf16) fail(k, "utf16_width", kind, start, end, got_utf16, as_utf16);
+    }
     (void)n;
 }
 
@@ -420,6 +430,13 @@ void check_huge_units(Gen& gen) {
         const Offset got = kernels::width_of(*k, p, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
+        if constexpr (sizeof(Unit) == 4) {
+            const Offset pairs = kernels::scalar::beyond_bmp(units.data(), static_cast<Offset>(per_region)) *
+                                 static_cast<Offset>(copies);
+            const Offset got_pairs = k->beyond_bmp4(p, n);
+            ++checks;
+            if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
+        }
         const Found found = kernels::search_in(*k, p, n, pref);
         ++checks;
         if (!(found == want_found)) {

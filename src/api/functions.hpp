@@ -83,7 +83,7 @@ constexpr Checked<int> within_double_byte(Bytes text, Offset line_start, Offset 
 
 inline Checked<bool> is_wide_char(const StrView& text, Offset offs) noexcept {
     return with_units(text, [&](const auto& units) -> Checked<bool> {
-        if (offs < 0 || offs >= units.size()) return fail<bool>(Fault::outside, "is_wide_char", "offs");
+        if (!units.holds(offs)) return fail<bool>(Fault::outside, "is_wide_char", "offs");
         return {char_is_wide(units, offs)};
     });
 }
@@ -158,9 +158,10 @@ constexpr Checked<Offset> move_prev_char(Bytes text, Offset start_offs, Offset e
 
 inline Checked<Offset> calc_width(const StrView& text, int start_offs, int end_offs) noexcept {
     return with_units(text, [&](const auto& units) {
-        const Offset length = units.size();
-        return detail::over_range<Offset>("calc_width", start_offs, detail::end_of_width_range(end_offs, length),
-                                          length, 0, [&](Offset end) { return text_width(units, start_offs, end); });
+        // The length is counted only when the end asks for it.
+        const Offset range_end = end_offs == 0 || end_offs == -1 ? units.size() : units.clamp(end_offs);
+        return detail::over_range<Offset>("calc_width", start_offs, range_end, range_end, 0,
+                                          [&](Offset end) { return text_width(units, start_offs, end); });
     });
 }
 
@@ -180,7 +181,7 @@ inline Checked<ColumnPos> calc_text_pos(const StrView& text, Offset start_offs, 
     const ColumnPos nothing_taken{start_offs, 0};
     if (pref_col < 0) return {nothing_taken};
     return with_units(text, [&](const auto& units) {
-        return detail::over_range("calc_text_pos", start_offs, end_offs, units.size(), nothing_taken,
+        return detail::over_range("calc_text_pos", start_offs, end_offs, units.clamp(end_offs), nothing_taken,
                                   [&](Offset end) { return text_pos_for_col(units, start_offs, end, pref_col); });
     });
 }

@@ -122,6 +122,13 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
         return _mm256_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));
     }
+    static TERMCOLS_FORCE_INLINE __m256i beyond_bmp_lanes(__m256i x) noexcept {
+        const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        return _mm256_cmpgt_epi32(_mm256_xor_si256(x, flip), _mm256_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u)));
+    }
+    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
+        return _mm256_packs_epi32(beyond_bmp_lanes(r.a), beyond_bmp_lanes(r.b));
+    }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return _mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))) != 0;
     }

@@ -35,6 +35,9 @@ Found scalar_utf8_search(const std::uint8_t* t, Offset c, Offset s, Offset e, st
     return scalar::utf8_search(t, c, s, e, pref_col);
 }
 
+Offset scalar_beyond_bmp(const std::uint32_t* p, Offset n) noexcept { return scalar::beyond_bmp(p, n); }
+Offset scalar_utf16_width(const std::uint32_t* p, Offset n) noexcept { return scalar::utf16_width(p, n); }
+
 constexpr Kernel scalar_kernel{"scalar",
                                scalar_width<std::uint8_t>,
                                scalar_width<std::uint16_t>,
@@ -43,7 +46,9 @@ constexpr Kernel scalar_kernel{"scalar",
                                scalar_search<std::uint16_t>,
                                scalar_search<std::uint32_t>,
                                scalar_utf8_width,
-                               scalar_utf8_search};
+                               scalar_utf8_search,
+                               scalar_beyond_bmp,
+                               scalar_utf16_width};
 
 // Every kernel namespace gives the same overloads; this picks each by its type.
 #define TERMCOLS_KERNEL_TABLE(ns)                                                              \
@@ -54,7 +59,7 @@ constexpr Kernel scalar_kernel{"scalar",
             static_cast<Found (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::search),  \
             static_cast<Found (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::search), \
             static_cast<Found (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::search), \
-            ns::utf8_width, ns::utf8_search                                                    \
+            ns::utf8_width, ns::utf8_search, ns::beyond_bmp, ns::utf16_width                   \
     }
 
 constexpr Kernel words_kernel = TERMCOLS_KERNEL_TABLE(words);

@@ -95,6 +95,10 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
         return vcombine_u16(vmovn_u32(astral_lanes(r.a)), vmovn_u32(astral_lanes(r.b)));
     }
+    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
+        const uint32x4_t bmp = vdupq_n_u32(0xFFFF);
+        return vcombine_u16(vmovn_u32(vcgtq_u32(r.a, bmp)), vmovn_u32(vcgtq_u32(r.b, bmp)));
+    }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return vmaxvq_u16(x) > static_cast<std::uint16_t>(k);
     }

@@ -33,6 +33,20 @@ constexpr Found search(const Unit* p, Offset n, std::int32_t pref_col) noexcept 
     return {i, col};
 }
 
+// Code points above U+FFFF among n: each is two units of UTF-16.
+constexpr Offset beyond_bmp(const std::uint32_t* p, Offset n) noexcept {
+    Offset count = 0;
+    for (Offset i = 0; i < n; ++i) count += p[i] > 0xFFFF;
+    return count;
+}
+
+// Width of n code points as UTF-16 units: a pair is two units of 1 column each.
+constexpr Offset utf16_width(const std::uint32_t* p, Offset n) noexcept {
+    Offset sum = 0;
+    for (Offset i = 0; i < n; ++i) sum += p[i] > 0xFFFF ? 2 : lookup_width(static_cast<std::int32_t>(p[i]));
+    return sum;
+}
+
 // UTF-8, 0 <= start < end <= count: every character that starts before end, measured
 // whole as decode_utf8 reads it.
 constexpr Offset utf8_width(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {

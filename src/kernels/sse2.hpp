@@ -120,6 +120,13 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
         return _mm_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));
     }
+    static TERMCOLS_FORCE_INLINE __m128i beyond_bmp_lanes(__m128i x) noexcept {
+        const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        return _mm_cmpgt_epi32(_mm_xor_si128(x, flip), _mm_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u)));
+    }
+    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
+        return _mm_packs_epi32(beyond_bmp_lanes(r.a), beyond_bmp_lanes(r.b));
+    }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return _mm_movemask_epi8(_mm_cmpgt_epi16(x, key(k))) != 0;
     }

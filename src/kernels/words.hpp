@@ -65,6 +65,8 @@ inline Offset width(const std::uint32_t* p, Offset n) noexcept { return scalar::
 inline Found search(const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
     return scalar::search(p, n, pref_col);
 }
+inline Offset beyond_bmp(const std::uint32_t* p, Offset n) noexcept { return scalar::beyond_bmp(p, n); }
+inline Offset utf16_width(const std::uint32_t* p, Offset n) noexcept { return scalar::utf16_width(p, n); }
 inline Found search(const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
     return scalar::search(p, n, pref_col);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
@@ -61,6 +62,16 @@ inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, 
     if constexpr (is_unit_span<Units>) {
         const kernels::Found f = kernels::search_in(kernels::active_kernel(), units.at(start), end - start, pref_col);
         return {start + f.pos, f.col};
+    } else if constexpr (std::is_same_v<Units, Utf16Units>) {
+        // Where the range holds no pair its units are its code points, one to one.
+        const Utf16Units::Cursor first = units.at(start);
+        const kernels::Kernel& k = kernels::active_kernel();
+        const Offset n = end - start;
+        if (!first.low && n <= units.code_points_end() - first.cp && k.beyond_bmp4(first.cp, n) == 0) {
+            const kernels::Found f = k.search4(first.cp, n, pref_col);
+            return {start + f.pos, f.col};
+        }
+        return text_pos_for_col_scalar(units, start, end, pref_col);
     } else {
         return text_pos_for_col_scalar(units, start, end, pref_col);  // UTF-16 units made on the fly
     }

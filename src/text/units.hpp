@@ -1,9 +1,11 @@
 // The units of a str, read in place from its own 1-, 2- or 4-byte storage, and the
-// one dispatch that hands them to an algorithm. Standard headers only.
+// one dispatch that hands them to an algorithm. Standard headers and kernels/dispatch.hpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "kernels/dispatch.hpp"
 
 namespace termcols {
 
@@ -26,12 +28,17 @@ struct UnitSpan {
     Offset length;
 
     constexpr Offset size() const noexcept { return length; }
+    constexpr Offset clamp(Offset end) const noexcept { return end < length ? end : length; }  // min(end, size())
+    constexpr bool holds(Offset i) const noexcept { return i >= 0 && i < length; }
     constexpr const Unit* at(Offset i) const noexcept { return data + i; }  // 0 <= i <= size()
 };
 
 // UTF-16 code units of 4-byte storage, made on the fly: a code point above U+FFFF
 // is its high surrogate, then its low surrogate. Storage of 1 or 2 bytes already
-// holds UTF-16 units and is read as a UnitSpan.
+// holds UTF-16 units and is read as a UnitSpan. Nothing is counted until an offset
+// needs it, and then only as far as it needs: an offset at or below the number of
+// code points lies inside the text whatever the pairs, and the pairs before an offset
+// are counted by the kernel a block at a time.
 class Utf16Units {
 public:
     struct Cursor {
@@ -55,16 +62,33 @@ public:
     };
 
     constexpr Utf16Units(const std::uint32_t* data, Offset code_points) noexcept
-        : data_(data), length_(code_points) {
-        for (Offset i = 0; i < code_points; ++i) length_ += data[i] > 0xFFFF;
+        : data_(data), code_points_(code_points) {}
+
+    // The whole text counted.
+    Offset size() const noexcept {
+        return code_points_ + kernels::active_kernel().beyond_bmp4(data_, code_points_);
     }
 
-    constexpr Offset size() const noexcept { return length_; }
+    // min(end, size()), counting the pairs only when end lies past the code points.
+    Offset clamp(Offset end) const noexcept {
+        if (end <= code_points_) return end;
+        const Offset length = size();
+        return end < length ? end : length;
+    }
 
-    // Linear in i: unit offsets do not map to storage without counting pairs.
-    constexpr Cursor at(Offset i) const noexcept {  // 0 <= i <= size()
+    // 0 <= i < size().
+    bool holds(Offset i) const noexcept { return i >= 0 && (i < code_points_ || i < size()); }
+
+    const std::uint32_t* code_points_end() const noexcept { return data_ + code_points_; }
+
+    // Whole blocks of code points skipped by their count of units, then one by one.
+    Cursor at(Offset i) const noexcept {  // 0 <= i <= size()
+        constexpr Offset block = 256;
+        const kernels::Kernel& k = kernels::active_kernel();
         Offset unit = 0;
         const std::uint32_t* cp = data_;
+        for (Offset left = code_points_; left >= block && i - unit >= 2 * block; left -= block, cp += block)
+            unit += block + k.beyond_bmp4(cp, block);
         while (unit < i) {
             const Offset step = *cp > 0xFFFF ? 2 : 1;
             if (unit + step > i) return {cp, true};
@@ -76,7 +100,7 @@ public:
 
 private:
     const std::uint32_t* data_;
-    Offset length_;
+    Offset code_points_;
 };
 
 #if TERMCOLS_UTF16_UNITS

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
@@ -40,6 +41,17 @@ template <class Units>
 inline Offset text_width(const Units& units, Offset start, Offset end) noexcept {
     if constexpr (is_unit_span<Units>) {
         return kernels::width_of(kernels::active_kernel(), units.at(start), end - start);
+    } else if constexpr (std::is_same_v<Units, Utf16Units>) {
+        // The code points between the two ends whole, a surrogate unit cut off at
+        // either end 1 column.
+        const Utf16Units::Cursor first = units.at(start);
+        const kernels::Kernel& k = kernels::active_kernel();
+        const Offset n = end - start;
+        if (!first.low && n <= units.code_points_end() - first.cp && k.beyond_bmp4(first.cp, n) == 0)
+            return k.width4(first.cp, n);  // no pair: its units are its code points
+        const Utf16Units::Cursor last = units.at(end);
+        const std::uint32_t* from = first.cp + first.low;
+        return first.low + last.low + k.utf16_width4(from, last.cp - from);
     } else {
         return text_width_scalar(units, start, end);  // UTF-16 units made on the fly
     }
