@@ -9,8 +9,10 @@ One difference is deliberate: within_double_byte takes only a str, a bytes or a
 subclass of either. Another object that the "s#" conversion would accept (it lends a
 buffer and may free it at once) is refused before any buffer is taken or any later
 argument converted, in the conversion's own words for a refused buffer."""
+import array
 import ctypes
 import itertools
+import mmap
 import re
 import subprocess
 import sys
@@ -120,7 +122,8 @@ class BytesSub(bytes):
 
 TEXTS = [
     "ab\u65e5", b"a\xe4\xb8\xad", StrSub("ab"), BytesSub(b"ab"), "", b"", "a\x00b", "\ud800",
-    bytearray(b"ab"), memoryview(b"ab"), None, 5, 1.5, Index(0, "text"), [b"a"],
+    bytearray(b"ab"), memoryview(b"ab"), array.array("b", b"ab"), mmap.mmap(-1, 4), None, 5, 1.5,
+    Index(0, "text"), [b"a"],
 ]
 ENCODINGS = ["utf8", "wide", "narrow", "UTF8", "", "utf8\x00", "\ud800", StrSub("wide"), b"utf8",
              bytearray(b"utf8"), None, 5, Index(0, "encoding")]
