@@ -4,7 +4,16 @@ The module must read a text's own length, never what len() says: an interpreter 
 length accessors follow a __len__ override (PyPy's do) would otherwise read past the end
 of the text or stop short of it. Every result, IndexError and its message included, must
 equal that of the plain str or bytes with the same content.
+
+PyPy's C layer itself calls __len__ the first time such an object is handed to any C
+function, to size the object's C-level copy, before the module's code runs: a __len__
+that raises fails that first call, a claim below the content fails it with ValueError, a
+huge claim with MemoryError. After one failed crossing PyPy keeps the object's C copy and
+later calls reach the module; an object that can never cross is skipped, with the
+interpreter's error as the reason.
 """
+
+import sys
 
 import pytest
 
@@ -64,6 +73,19 @@ def calls(text, n):
     return out
 
 
+def reaches_the_module(obj):
+    """True once a call with obj gets as far as the module (get_width refuses any text
+    with TypeError), else the error with which the interpreter refused it twice."""
+    for _ in range(2):
+        try:
+            termcols.get_width(obj)
+        except TypeError:
+            return True
+        except Exception as e:  # the interpreter's own refusal, before the module runs
+            error = f"{type(e).__name__}: {e}"
+    return error
+
+
 def outcome(name, args):
     try:
         return ("ok", getattr(termcols, name)(*args))
@@ -81,6 +103,10 @@ def test_results_ignore_a_lying_len(key, claimed, mode):
             len(sub)
     else:
         assert len(sub) == claimed  # the override is in force
+    crossed = reaches_the_module(sub)
+    if crossed is not True:
+        assert sys.implementation.name != "cpython", f"CPython refused the object: {crossed}"
+        pytest.skip(f"{sys.implementation.name} refuses the object before the module runs: {crossed}")
     differ = []
     for (name, plain_args), (_, sub_args) in zip(calls(plain, len(plain)), calls(sub, len(plain))):
         want, got = outcome(name, plain_args), outcome(name, sub_args)
