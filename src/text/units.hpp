@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kernels/dispatch.hpp"
+#include "kernels/portability.hpp"
 
 namespace termcols {
 
@@ -114,7 +115,7 @@ using WideUnits = UnitSpan<std::uint32_t>;
 // The single place that turns a storage kind into a unit type: every str algorithm
 // is one template, stamped out here per kind.
 template <class F>
-constexpr decltype(auto) with_units(const StrView& s, F&& f) {
+TERMCOLS_FORCE_INLINE constexpr decltype(auto) with_units(const StrView& s, F&& f) {
     switch (s.kind) {
     case Kind::ucs1:
         return f(UnitSpan<std::uint8_t>{static_cast<const std::uint8_t*>(s.data), s.length});
