@@ -16,16 +16,16 @@
 #endif
 #endif
 
-static PyObject *calc_width(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* calc_width(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     int start_offs = 0, end_offs = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "O|ii", &text, &start_offs, &end_offs)) return NULL;
     return Py_BuildValue("l", 80L);
 }
 
-static PyObject *calc_text_pos(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* calc_text_pos(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t start_offs = 0, end_offs = 0;
     int pref_col = 0;
     (void)self;
@@ -33,53 +33,50 @@ static PyObject *calc_text_pos(PyObject *self, PyObject *args) {
     return Py_BuildValue("(nn)", (Py_ssize_t)20, (Py_ssize_t)40);
 }
 
-static PyObject *is_wide_char(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* is_wide_char(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t offs = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "On", &text, &offs)) return NULL;
     return Py_BuildValue("O", Py_True);
 }
 
-static PyObject *move_next_char(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* move_next_char(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t start_offs = 0, end_offs = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "Onn", &text, &start_offs, &end_offs)) return NULL;
     return Py_BuildValue("n", (Py_ssize_t)3);
 }
 
-static PyObject *get_width(PyObject *self, PyObject *args) {
+static PyObject* get_width(PyObject* self, PyObject* args) {
     int ord = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "i", &ord)) return NULL;
     return Py_BuildValue("i", 2);
 }
 
-static PyObject *decode_one(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* decode_one(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t pos = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "On", &text, &pos)) return NULL;
     return Py_BuildValue("(n, n)", (Py_ssize_t)26085, (Py_ssize_t)3);
 }
 
-static PyObject *arity_error(Py_ssize_t arity, Py_ssize_t nargs, PyObject *kwnames) {
-    if (kwnames != NULL && PyTuple_GET_SIZE(kwnames) != 0)
-        PyErr_SetString(PyExc_TypeError, "no keyword arguments");
-    else
-        PyErr_Format(PyExc_TypeError, "takes %zd arguments (%zd given)", arity, nargs);
+static PyObject* arity_error(Py_ssize_t arity, Py_ssize_t nargs, PyObject* kwnames) {
+    if (kwnames != NULL && PyTuple_GET_SIZE(kwnames) != 0) PyErr_SetString(PyExc_TypeError, "no keyword arguments");
+    else PyErr_Format(PyExc_TypeError, "takes %zd arguments (%zd given)", arity, nargs);
     return NULL;
 }
 
-#define FASTCALL_NOOP(n)                                                                        \
-    static PyObject *fastcall_##n(PyObject *self, PyObject *const *args, Py_ssize_t nargs,      \
-                                  PyObject *kwnames) {                                          \
-        (void)self;                                                                             \
-        (void)args;                                                                             \
-        if (nargs != n || kwnames != NULL) return arity_error(n, nargs, kwnames);              \
-        Py_INCREF(Py_None);                                                                     \
-        return Py_None;                                                                         \
+#define FASTCALL_NOOP(n)                                                                                        \
+    static PyObject* fastcall_##n(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) { \
+        (void)self;                                                                                             \
+        (void)args;                                                                                             \
+        if (nargs != n || kwnames != NULL) return arity_error(n, nargs, kwnames);                               \
+        Py_INCREF(Py_None);                                                                                     \
+        return Py_None;                                                                                         \
     }
 FASTCALL_NOOP(0)
 FASTCALL_NOOP(1)
@@ -87,7 +84,7 @@ FASTCALL_NOOP(2)
 FASTCALL_NOOP(3)
 FASTCALL_NOOP(4)
 
-static PyObject *cg_zero(PyObject *self, PyObject *args) {
+static PyObject* cg_zero(PyObject* self, PyObject* args) {
     (void)self;
     (void)args;
 #ifdef FLOOR_HAVE_CALLGRIND
@@ -97,8 +94,8 @@ static PyObject *cg_zero(PyObject *self, PyObject *args) {
     Py_RETURN_NONE;
 }
 
-static PyObject *cg_dump(PyObject *self, PyObject *args) {
-    const char *name = NULL;
+static PyObject* cg_dump(PyObject* self, PyObject* args) {
+    const char* name = NULL;
     (void)self;
     if (!PyArg_ParseTuple(args, "s", &name)) return NULL;
 #ifdef FLOOR_HAVE_CALLGRIND

@@ -46,10 +46,13 @@ std::vector<Workload> workloads() {
         {"japanese", "日本語のテキストを端末で折り返す。漢字とかな、カタカナ（全角記号）が混ざります。"},
         {"chinese", "中文文本，在终端中换行。“引号”与标点……都要按宽度计算：例如２０２６年！"},
         {"korean", "한국어 텍스트를 터미널에서 줄 바꿈합니다. 띄어쓰기와 문장 부호도 있습니다."},
-        {"latin-combining", "Cafe\xcc\x81 de\xcc\x81ja\xcc\x80 vu, nai\xcc\x88ve fac\xcc\xa7" "ade; A\xcc\x8a" "ngstro\xcc\x88m, re\xcc\x81sume\xcc\x81 e\xcc\x82tre."},
+        {"latin-combining", "Cafe\xcc\x81 de\xcc\x81ja\xcc\x80 vu, nai\xcc\x88ve fac\xcc\xa7"
+                            "ade; A\xcc\x8a"
+                            "ngstro\xcc\x88m, re\xcc\x81sume\xcc\x81 e\xcc\x82tre."},
         {"greek", "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο, είπε."},
         {"cyrillic", "Съешь же ещё этих мягких французских булок, да выпей чаю."},
-        {"emoji", "👩‍👩‍👧‍👦 👍🏽 🏳️‍🌈 😀😃😄 🇯🇵 ❤️ 🧑🏿‍💻 ✨🎉 👨🏻‍🍳 🙌🏾"},
+        {"emoji",
+         "👩‍👩‍👧‍👦 👍🏽 🏳️‍🌈 😀😃😄 🇯🇵 ❤️ 🧑🏿‍💻 ✨🎉 👨🏻‍🍳 🙌🏾"},
     };
     // The mixed megabyte: paragraphs of each, ASCII prose between them.
     std::string mixed;

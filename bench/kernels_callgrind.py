@@ -30,9 +30,19 @@ def build(cxx: str, out: str) -> str:
     exe = os.path.join(out, "kernels_bench")
     src = os.path.join(ROOT, "src")
     subprocess.run(
-        [cxx, "-std=c++20", "-O2", "-DNDEBUG", "-I", src, os.path.join(ROOT, "bench", "kernels_bench.cpp"),
-         os.path.join(src, "kernels", "dispatch.cpp"), os.path.join(src, "kernels", "lane_constants.cpp"),
-         "-o", exe],
+        [
+            cxx,
+            "-std=c++20",
+            "-O2",
+            "-DNDEBUG",
+            "-I",
+            src,
+            os.path.join(ROOT, "bench", "kernels_bench.cpp"),
+            os.path.join(src, "kernels", "dispatch.cpp"),
+            os.path.join(src, "kernels", "lane_constants.cpp"),
+            "-o",
+            exe,
+        ],
         check=True,
     )
     return exe
@@ -42,7 +52,9 @@ def run_callgrind(exe: str, work: str) -> list[tuple[str, int]]:
     out = os.path.join(work, "cg.out")
     subprocess.run(
         ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}", exe],
-        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
     )
     dumps = []
     for path in sorted(glob.glob(out + ".*"), key=lambda p: int(p.rsplit(".", 1)[1])):
@@ -60,21 +72,22 @@ def run_callgrind(exe: str, work: str) -> list[tuple[str, int]]:
 
 def total_instructions(cmd: list[str], work: str) -> int:
     out = os.path.join(work, "py.out")
-    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *cmd],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   env={**os.environ, "PYTHONHASHSEED": "0"})
+    subprocess.run(
+        ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *cmd],
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        env={**os.environ, "PYTHONHASHSEED": "0"},
+    )
     with open(out, encoding="utf-8", errors="replace") as f:
         for line in f:
-            if line.startswith("summary:") or line.startswith("totals:"):
+            if line.startswith(("summary:", "totals:")):
                 return int(line.split()[1])
     raise RuntimeError("no callgrind summary")
 
 
 def scan_floor_per_byte(python: str, mixed: str, work: str) -> float:
-    code = (
-        "import os, sys\nb = b'a' * os.path.getsize(sys.argv[1])\n"
-        "for _ in range(int(sys.argv[2])): b.isascii()\n"
-    )
+    code = "import os, sys\nb = b'a' * os.path.getsize(sys.argv[1])\nfor _ in range(int(sys.argv[2])): b.isascii()\n"
     script = os.path.join(work, "scan.py")
     with open(script, "w") as f:
         f.write(code)

@@ -53,46 +53,65 @@ PEERS = [
 
 # --- the floors ----------------------------------------------------------------
 
+
 def build_floor(directory):
     """Compiles floor.c into directory with this interpreter's own compiler and flags."""
     cfg = sysconfig.get_config_var
     obj = os.path.join(directory, "floor.o")
     out = os.path.join(directory, "termcols_floor" + cfg("EXT_SUFFIX"))
     cc = shlex.split(cfg("CC") or "cc")
-    compile_cmd = cc + shlex.split(cfg("CCSHARED") or "-fPIC") + [
-        "-O2", "-I", sysconfig.get_paths()["include"], "-c", os.path.join(HERE, "floor.c"), "-o", obj]
+    compile_cmd = (
+        cc
+        + shlex.split(cfg("CCSHARED") or "-fPIC")
+        + ["-O2", "-I", sysconfig.get_paths()["include"], "-c", os.path.join(HERE, "floor.c"), "-o", obj]
+    )
     # LDSHARED may carry the interpreter's own LDFLAGS; the floor needs nothing else.
     link_cmd = shlex.split(cfg("LDSHARED") or (cfg("CC") + " -shared")) + [obj, "-o", out]
     for cmd in (compile_cmd, link_cmd):
         subprocess.run(cmd, check=True)
     sys.path.insert(0, directory)
     import termcols_floor
+
     return termcols_floor
 
 
 # --- texts, written by hand ----------------------------------------------------
 
-ASCII_LINE = ("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs."
-              "  ")[:80]
+ASCII_LINE = ("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs.  ")[:80]
 JAPANESE_LINE = "東京は今日も晴れ。明日の会議は午後３時から、第２会議室で行います。よろしくお願いします！"
 CHINESE_LINE = "今天下午三点在二楼会议室开会，请大家准时参加。如有问题，请联系王经理（电话：８８６６）。"
 KOREAN_LINE = "오늘 저녁에 친구들과 함께 종로에서 비빔밥을 먹었어요. 정말 맛있었고, 다음 주에 또 가기로 했어요!"
 # Decomposed, as text typed on some systems arrives: every accent a combining mark.
 LATIN_COMBINING_LINE = unicodedata.normalize(
-    "NFD", "Ça va? Les élèves étaient ravis de l'été à Noël; naïve façade, crème brûlée, señor Núñez.")
+    "NFD", "Ça va? Les élèves étaient ravis de l'été à Noël; naïve façade, crème brûlée, señor Núñez."
+)
 GREEK_LINE = "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο, και όλοι γελούν στην αυλή."
 CYRILLIC_LINE = "Съешь же ещё этих мягких французских булок да выпей чаю — сказал он, улыбаясь."
-EMOJI_LINE = ("Family 👨\u200d👩\u200d👧\u200d👦 at the beach 🏖️, thumbs 👍🏽👍🏿, coder 🧑🏾\u200d💻, "
-              "flag 🏳️\u200d🌈, love ❤️, party 🎉😀!")
+EMOJI_LINE = (
+    "Family 👨\u200d👩\u200d👧\u200d👦 at the beach 🏖️, thumbs 👍🏽👍🏿, coder 🧑🏾\u200d💻, "
+    "flag 🏳️\u200d🌈, love ❤️, party 🎉😀!"
+)
 STR_LINES = [
-    ("ASCII line (80)", ASCII_LINE), ("Japanese line", JAPANESE_LINE), ("Chinese line", CHINESE_LINE),
-    ("Korean line", KOREAN_LINE), ("Latin line, combining marks", LATIN_COMBINING_LINE),
-    ("Greek line", GREEK_LINE), ("Cyrillic line", CYRILLIC_LINE), ("emoji line, modifiers and ZWJ", EMOJI_LINE),
+    ("ASCII line (80)", ASCII_LINE),
+    ("Japanese line", JAPANESE_LINE),
+    ("Chinese line", CHINESE_LINE),
+    ("Korean line", KOREAN_LINE),
+    ("Latin line, combining marks", LATIN_COMBINING_LINE),
+    ("Greek line", GREEK_LINE),
+    ("Cyrillic line", CYRILLIC_LINE),
+    ("emoji line, modifiers and ZWJ", EMOJI_LINE),
 ]
 # Lines whose str measurement the goal against the peers covers; the emoji and UTF-8
 # lines are reported beside them.
-GOAL_LINES = {"ASCII line (80)", "Japanese line", "Chinese line", "Korean line", "Latin line, combining marks",
-              "Greek line", "Cyrillic line"}
+GOAL_LINES = {
+    "ASCII line (80)",
+    "Japanese line",
+    "Chinese line",
+    "Korean line",
+    "Latin line, combining marks",
+    "Greek line",
+    "Cyrillic line",
+}
 # Joined by blanks: a line feed is a control character, at which the wcwidth peers stop
 # with -1 instead of measuring on.
 MIXED = " ".join(text for _, text in STR_LINES) + " "
@@ -111,15 +130,17 @@ class IntSub(int):
 class Workload:
     def __init__(self, name, func, args, peer_text=None, long=False, units=1):
         self.name = name
-        self.func = func            # the function's name in termcols (and in the fallback)
+        self.func = func  # the function's name in termcols (and in the fallback)
         self.args = args
         self.peer_text = peer_text  # the str the peers measure, or None
         self.long = long
-        self.units = units          # units walked, for per-unit figures
+        self.units = units  # units walked, for per-unit figures
 
     def candidates(self, floor):
-        cands = {"termcols": (getattr(termcols, self.func), self.args),
-                 "fastcall": (getattr(floor, "fastcall_%d" % len(self.args)), self.args)}
+        cands = {
+            "termcols": (getattr(termcols, self.func), self.args),
+            "fastcall": (getattr(floor, "fastcall_%d" % len(self.args)), self.args),
+        }
         if hasattr(floor, self.func):
             cands["varargs"] = (getattr(floor, self.func), self.args)
         if isinstance(self.args[0], (str, bytes)):
@@ -135,17 +156,25 @@ def workloads(big):
     for name, text in STR_LINES:
         loads.append(Workload("calc_width " + name, "calc_width", (text, 0, len(text)), text, units=len(text)))
     loads.append(Workload("calc_width ASCII line (80), text only", "calc_width", (ASCII_LINE,), ASCII_LINE, units=80))
-    for name, text in (("Japanese line", JAPANESE_LINE), ("Latin line, combining marks", LATIN_COMBINING_LINE),
-                       ("emoji line, modifiers and ZWJ", EMOJI_LINE)):
+    for name, text in (
+        ("Japanese line", JAPANESE_LINE),
+        ("Latin line, combining marks", LATIN_COMBINING_LINE),
+        ("emoji line, modifiers and ZWJ", EMOJI_LINE),
+    ):
         raw = text.encode()
-        loads.append(Workload("calc_width %s, UTF-8 bytes" % name, "calc_width", (raw, 0, len(raw)), text,
-                              units=len(text)))
-    loads.append(Workload("calc_width ASCII line, int-subclass offsets", "calc_width",
-                          (ASCII_LINE, IntSub(0), IntSub(80)), units=80))
+        loads.append(
+            Workload("calc_width %s, UTF-8 bytes" % name, "calc_width", (raw, 0, len(raw)), text, units=len(text))
+        )
+    loads.append(
+        Workload(
+            "calc_width ASCII line, int-subclass offsets", "calc_width", (ASCII_LINE, IntSub(0), IntSub(80)), units=80
+        )
+    )
     jp_raw = JAPANESE_LINE.encode()
     loads += [
-        Workload("calc_text_pos Japanese line, col 40", "calc_text_pos", (JAPANESE_LINE, 0, len(JAPANESE_LINE), 40),
-                 units=20),
+        Workload(
+            "calc_text_pos Japanese line, col 40", "calc_text_pos", (JAPANESE_LINE, 0, len(JAPANESE_LINE), 40), units=20
+        ),
         Workload("is_wide_char Japanese line", "is_wide_char", (JAPANESE_LINE, 5)),
         Workload("move_next_char Japanese UTF-8", "move_next_char", (jp_raw, 6, len(jp_raw))),
         Workload("get_width U+65E5", "get_width", (0x65E5,)),
@@ -155,10 +184,17 @@ def workloads(big):
     raw = text.encode()
     label = "1 MiB" if big == 1 << 20 else "%d KiB" % (big >> 10)
     loads += [
-        Workload("calc_width %s mixed str" % label, "calc_width", (text, 0, len(text)), text, long=True,
-                 units=len(text)),
-        Workload("calc_width %s mixed UTF-8 bytes" % label, "calc_width", (raw, 0, len(raw)), text, long=True,
-                 units=len(text)),
+        Workload(
+            "calc_width %s mixed str" % label, "calc_width", (text, 0, len(text)), text, long=True, units=len(text)
+        ),
+        Workload(
+            "calc_width %s mixed UTF-8 bytes" % label,
+            "calc_width",
+            (raw, 0, len(raw)),
+            text,
+            long=True,
+            units=len(text),
+        ),
     ]
     return loads
 
@@ -178,6 +214,7 @@ def check_results(loads):
 
 
 # --- timing --------------------------------------------------------------------
+
 
 def make_timer(func, args):
     names = ["a%d" % i for i in range(len(args))]
@@ -204,7 +241,7 @@ def measure(cands, rounds, target):
     numbers = {k: calibrate(timers[k], target) for k in keys}
     times = {k: [] for k in keys}
     for r in range(rounds):
-        for k in keys[r % len(keys):] + keys[:r % len(keys)]:
+        for k in keys[r % len(keys) :] + keys[: r % len(keys)]:
             times[k].append(timers[k].timeit(numbers[k]) / numbers[k] * 1e9)
     ratios = {k: statistics.median(t / tc for t, tc in zip(times[k], times["termcols"])) for k in keys}
     return {k: statistics.median(times[k]) for k in keys}, ratios
@@ -238,20 +275,30 @@ def versions():
     def version(name):
         try:
             from importlib.metadata import version as v
+
             return v(name)
         except Exception:  # noqa: BLE001 - a missing version is only not printed
             return "?"
+
     return "CPython %s (%s, %s), termcols from %s; wcwidth %s, cwcwidth %s, unicode-segmentation-rs %s" % (
-        platform.python_version(), sys.executable, " ".join(platform.python_build()), termcols.__file__,
-        version("wcwidth"), version("cwcwidth"), version("unicode-segmentation-rs"))
+        platform.python_version(),
+        sys.executable,
+        " ".join(platform.python_build()),
+        termcols.__file__,
+        version("wcwidth"),
+        version("cwcwidth"),
+        version("unicode-segmentation-rs"),
+    )
 
 
 def print_table(head, rows):
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
 
     def line(cells):
-        return "| " + " | ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i])
-                                 for i, c in enumerate(cells)) + " |"
+        return (
+            "| " + " | ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(cells)) + " |"
+        )
+
     print(line(head))
     print("|" + "|".join("-" * (n + 1) + ("-" if i == 0 else ":") for i, n in enumerate(widths)) + "|")
     for r in rows:
@@ -290,6 +337,7 @@ def run_table(args):
 
 # --- callgrind -----------------------------------------------------------------
 
+
 def callgrind_child(args):
     """Runs inside valgrind: every loop between a zero and a dump of the counters."""
     big = (64 << 10) if args.quick else (1 << 20)
@@ -311,9 +359,16 @@ def callgrind_child(args):
 
 def count_instructions(args):
     with tempfile.TemporaryDirectory() as out:
-        cmd = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--dump-line=no",
-               "--callgrind-out-file=" + os.path.join(out, "cg.out"), sys.executable, os.path.abspath(__file__),
-               "--callgrind-child"] + (["--quick"] if args.quick else [])
+        cmd = [
+            "valgrind",
+            "--tool=callgrind",
+            "--instr-atstart=no",
+            "--dump-line=no",
+            "--callgrind-out-file=" + os.path.join(out, "cg.out"),
+            sys.executable,
+            os.path.abspath(__file__),
+            "--callgrind-child",
+        ] + (["--quick"] if args.quick else [])
         env = dict(os.environ, PYTHONPATH=os.pathsep.join([HERE] + sys.path))
         proc = subprocess.run(cmd, env=env, stderr=subprocess.PIPE, text=True)
         if proc.returncode != 0:
@@ -350,12 +405,17 @@ def run_callgrind(args):
         c = per_call[w.name]
         tc = c["termcols"]
         peers = [c[k] for k in PEER_KEYS if k in c]
-        rows.append([w.name, "%.0f" % tc] + ["%.0f" % c[k] if k in c else "—" for k in FLOOR_KEYS]
-                    + ["%.0f" % (tc - c["fastcall"]), "%.3g" % ((tc - c["fastcall"]) / w.units)]
-                    + ["%.0f" % c[k] if k in c else "—" for k in PEER_KEYS]
-                    + [fmt_ratio(min(peers) / tc) if peers else "—"])
-    print_table(["workload", "termcols", "fastcall", "varargs", "len", "inside", "per unit"] + PEER_KEYS
-                + ["best peer/tc"], rows)
+        rows.append(
+            [w.name, "%.0f" % tc]
+            + ["%.0f" % c[k] if k in c else "—" for k in FLOOR_KEYS]
+            + ["%.0f" % (tc - c["fastcall"]), "%.3g" % ((tc - c["fastcall"]) / w.units)]
+            + ["%.0f" % c[k] if k in c else "—" for k in PEER_KEYS]
+            + [fmt_ratio(min(peers) / tc) if peers else "—"]
+        )
+    print_table(
+        ["workload", "termcols", "fastcall", "varargs", "len", "inside", "per unit"] + PEER_KEYS + ["best peer/tc"],
+        rows,
+    )
     print()
     print("inside = termcols - the fastcall no-op of the same arity; per unit = inside / characters walked")
     print()
@@ -367,13 +427,18 @@ def print_goals(per_call):
 
     def floor_goal(name, limit):
         c = per_call[name]
-        goals.append(("%s <= %.1fx the fastcall no-op" % (name, limit), c["termcols"] / c["fastcall"],
-                      lambda x: x <= limit))
+        goals.append(
+            ("%s <= %.1fx the fastcall no-op" % (name, limit), c["termcols"] / c["fastcall"], lambda x: x <= limit)
+        )
 
     floor_goal("calc_width ASCII line (80)", 1.6)
     floor_goal("calc_width ASCII line (80), text only", 1.6)
-    for name in ("is_wide_char Japanese line", "move_next_char Japanese UTF-8", "get_width U+65E5",
-                 "decode_one Japanese UTF-8"):
+    for name in (
+        "is_wide_char Japanese line",
+        "move_next_char Japanese UTF-8",
+        "get_width U+65E5",
+        "decode_one Japanese UTF-8",
+    ):
         floor_goal(name, 1.3)
     for name, c in per_call.items():
         peers = [c[k] for k in PEER_KEYS if k in c]
@@ -385,8 +450,13 @@ def print_goals(per_call):
     slow = per_call["calc_width ASCII line, int-subclass offsets"]
     fast = per_call["calc_width ASCII line (80)"]
     before = slow["varargs"] + fast["termcols"] - fast["fastcall"]
-    goals.append(("calc_width parser path <= the tuple convention (%.0f)" % before, slow["termcols"] / before,
-                  lambda x: x <= 1.0))
+    goals.append(
+        (
+            "calc_width parser path <= the tuple convention (%.0f)" % before,
+            slow["termcols"] / before,
+            lambda x: x <= 1.0,
+        )
+    )
     width = max(len(text) for text, _, _ in goals)
     print("goals (instructions per call):")
     for text, value, ok in goals:

@@ -23,7 +23,11 @@ namespace {
 Decoded reference_decode(const std::uint8_t* text, Offset count, Offset pos) {
     const std::uint8_t b0 = text[pos];
     const Decoded malformed{replacement_ordinal, pos + 1};
-    struct Form { std::uint8_t mask, lead; int length; std::uint32_t smallest; };
+    struct Form {
+        std::uint8_t mask, lead;
+        int length;
+        std::uint32_t smallest;
+    };
     static constexpr Form forms[] = {
         {0x80, 0x00, 1, 0}, {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
     for (const Form& f : forms) {

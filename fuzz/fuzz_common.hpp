@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <limits>
 
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
+#define FUZZ_CHECK(cond)                                                                      \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
             std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                 \
-        }                                                                                 \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (0)
 
 namespace fuzz {
@@ -34,12 +34,17 @@ struct RawOffset {
 
     Offset within(Offset length) const {
         constexpr Offset lo = std::numeric_limits<Offset>::min(), hi = std::numeric_limits<Offset>::max();
-        constexpr Offset edges[] = {lo, lo + 1, -(Offset{1} << 31) - 1, -(Offset{1} << 31), -2, -1, 0,
-                                    (Offset{1} << 31) - 1, Offset{1} << 31, hi - 1, hi};
+        constexpr Offset edges[] = {lo, lo + 1, -(Offset{1} << 31) - 1, -(Offset{1} << 31), -2,
+                                    -1, 0,      (Offset{1} << 31) - 1,  Offset{1} << 31,    hi - 1,
+                                    hi};
         switch (how % 8) {
-        case 0: case 1: case 2: case 3:  // 0..length
+        case 0:
+        case 1:
+        case 2:
+        case 3:  // 0..length
             return static_cast<Offset>(bits % static_cast<std::uint64_t>(length + 1));
-        case 4: case 5:  // a little outside on either side
+        case 4:
+        case 5:  // a little outside on either side
             return static_cast<Offset>(bits % static_cast<std::uint64_t>(length + 5)) - 2;
         case 6:
             return edges[bits % (sizeof edges / sizeof edges[0])];

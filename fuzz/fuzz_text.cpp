@@ -44,8 +44,9 @@ struct Call {
     static Call from(const Args& a, Offset length) {
         const RawOffset& p = a.pref;
         // Mostly columns up to twice the length (every unit can be 2 wide), else anything.
-        const auto pref = p.how % 8 < 5 ? static_cast<std::int32_t>(p.bits % static_cast<std::uint64_t>(2 * length + 3)) - 1
-                                        : static_cast<std::int32_t>(a.pref.within(length));
+        const auto pref = p.how % 8 < 5
+                              ? static_cast<std::int32_t>(p.bits % static_cast<std::uint64_t>(2 * length + 3)) - 1
+                              : static_cast<std::int32_t>(a.pref.within(length));
         return {a.start.within(length), a.end.within(length), a.mid.within(length), a.offs.within(length), pref};
     }
 };
@@ -86,7 +87,9 @@ struct StrResults {
     Checked<ColumnPos> pos;
     Checked<bool> wide;
 
-    bool operator==(const StrResults& o) const { return same(width, o.width) && same(pos, o.pos) && same(wide, o.wide); }
+    bool operator==(const StrResults& o) const {
+        return same(width, o.width) && same(pos, o.pos) && same(wide, o.wide);
+    }
 };
 
 template <class Units>

@@ -95,10 +95,41 @@ private:
 // Code points where the kernels decide something: every row bound and its neighbours,
 // the zero-width bytes, the low plane's edge, surrogates, U+FFFF, past the table.
 std::vector<std::uint32_t> interesting_points() {
-    std::vector<std::uint32_t> v = {0, 9, 13, 14, 15, 16, 27, 32, 65, 126, 127, 128, 159, 160, 255,
-                                    0x300, 0x301, 0x308, 0x4E00, 0x65E5, 0xAC00, 0xD800, 0xDBFF, 0xDC00,
-                                    0xDFFF, 0xFE0F, 0xFF01, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x20000,
-                                    0x3FFFD, 0x10FFFD, 0x10FFFF,
+    std::vector<std::uint32_t> v = {0,
+                                    9,
+                                    13,
+                                    14,
+                                    15,
+                                    16,
+                                    27,
+                                    32,
+                                    65,
+                                    126,
+                                    127,
+                                    128,
+                                    159,
+                                    160,
+                                    255,
+                                    0x300,
+                                    0x301,
+                                    0x308,
+                                    0x4E00,
+                                    0x65E5,
+                                    0xAC00,
+                                    0xD800,
+                                    0xDBFF,
+                                    0xDC00,
+                                    0xDFFF,
+                                    0xFE0F,
+                                    0xFF01,
+                                    0xFFFD,
+                                    0xFFFF,
+                                    0x10000,
+                                    0x1F600,
+                                    0x20000,
+                                    0x3FFFD,
+                                    0x10FFFD,
+                                    0x10FFFF,
                                     static_cast<std::uint32_t>(kernels::low_plane_bound),
                                     static_cast<std::uint32_t>(kernels::low_plane_bound) + 1};
     for (const WidthRow& row : width_table)
@@ -119,14 +150,31 @@ struct Gen {
         for (;;) {
             std::uint32_t c;
             switch (below(9)) {
-            case 0: case 1: c = 32 + static_cast<std::uint32_t>(below(95)); break;  // printable ASCII
-            case 2: c = points[below(points.size())]; break;
-            case 3: c = static_cast<std::uint32_t>(below(256)); break;
-            case 4: c = 0x300 + static_cast<std::uint32_t>(below(0x70)); break;     // combining marks
-            case 5: c = 0x3000 + static_cast<std::uint32_t>(below(0x100)); break;   // kana, CJK punctuation
-            case 6: c = 0x4E00 + static_cast<std::uint32_t>(below(0x5000)); break;  // ideographs
-            case 7: c = static_cast<std::uint32_t>(below(0x3000)); break;
-            default: c = static_cast<std::uint32_t>(below(0x110000)); break;
+            case 0:
+            case 1:
+                c = 32 + static_cast<std::uint32_t>(below(95));
+                break;  // printable ASCII
+            case 2:
+                c = points[below(points.size())];
+                break;
+            case 3:
+                c = static_cast<std::uint32_t>(below(256));
+                break;
+            case 4:
+                c = 0x300 + static_cast<std::uint32_t>(below(0x70));
+                break;  // combining marks
+            case 5:
+                c = 0x3000 + static_cast<std::uint32_t>(below(0x100));
+                break;  // kana, CJK punctuation
+            case 6:
+                c = 0x4E00 + static_cast<std::uint32_t>(below(0x5000));
+                break;  // ideographs
+            case 7:
+                c = static_cast<std::uint32_t>(below(0x3000));
+                break;
+            default:
+                c = static_cast<std::uint32_t>(below(0x110000));
+                break;
             }
             if (c <= top) return c;
         }
@@ -149,7 +197,8 @@ struct Gen {
             for (std::size_t i = 0; i < run && v.size() < n; ++i) {
                 std::uint32_t c = seed;
                 if (below(6) == 0) c = point(top);
-                else if (seed > 0xFF && seed < 0xD000 && seed + 8 <= top) c = seed + static_cast<std::uint32_t>(below(8));
+                else if (seed > 0xFF && seed < 0xD000 && seed + 8 <= top)
+                    c = seed + static_cast<std::uint32_t>(below(8));
                 v.push_back(c);
             }
         }
@@ -195,11 +244,13 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
         }
     });
     if constexpr (sizeof(Unit) == 4) {
-        const Offset pairs = kernels::scalar::beyond_bmp(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset pairs =
+            kernels::scalar::beyond_bmp(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         const Offset got_pairs = k.beyond_bmp4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
-        const Offset as_utf16 = kernels::scalar::utf16_width(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset as_utf16 =
+            kernels::scalar::utf16_width(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         const Offset got_utf16 = k.utf16_width4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_utf16 != as_utf16) fail(k, "utf16_width", kind, start, end, got_utf16, as_utf16);
@@ -274,10 +325,22 @@ void encode(std::vector<std::uint8_t>& out, std::uint32_t c) {
 // Encoded characters with malformed pieces mixed in: stray continuation and high
 // bytes, sequences cut short, overlong forms, encoded surrogates, bytes F8..FF.
 std::vector<std::uint8_t> utf8_text(Gen& gen, std::size_t n_points) {
-    static const std::vector<std::vector<std::uint8_t>> malformed = {
-        {0x80}, {0xBF}, {0xC0, 0x80}, {0xC1, 0xBF}, {0xC3}, {0xE4, 0xB8}, {0xE0, 0x80, 0x80},
-        {0xED, 0xA0, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}, {0xF0, 0x9F, 0x98}, {0xF8},
-        {0xFF}, {0xFE, 0x80}, {0xE4, 0x41}, {0xC3, 0xC3, 0xA9}};
+    static const std::vector<std::vector<std::uint8_t>> malformed = {{0x80},
+                                                                     {0xBF},
+                                                                     {0xC0, 0x80},
+                                                                     {0xC1, 0xBF},
+                                                                     {0xC3},
+                                                                     {0xE4, 0xB8},
+                                                                     {0xE0, 0x80, 0x80},
+                                                                     {0xED, 0xA0, 0x80},
+                                                                     {0xF0, 0x8F, 0xBF, 0xBF},
+                                                                     {0xF4, 0x90, 0x80, 0x80},
+                                                                     {0xF0, 0x9F, 0x98},
+                                                                     {0xF8},
+                                                                     {0xFF},
+                                                                     {0xFE, 0x80},
+                                                                     {0xE4, 0x41},
+                                                                     {0xC3, 0xC3, 0xA9}};
     std::vector<std::uint8_t> out;
     for (const std::uint32_t c : gen.text(0x10FFFF, n_points)) {
         if (gen.below(12) == 0) {
@@ -455,8 +518,8 @@ void check_huge_utf8(Gen& gen) {
     const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14, 0xE9};
     while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
     raw.resize(region_bytes, 'a');
-    const Offset region_width = kernels::scalar::utf8_width(raw.data(), static_cast<Offset>(raw.size()), 0,
-                                                            static_cast<Offset>(raw.size()));
+    const Offset region_width =
+        kernels::scalar::utf8_width(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()));
     // Past 2^31 in bytes and in columns, so the search stops inside the text.
     const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
     const Repeated text(raw, copies);
@@ -464,9 +527,9 @@ void check_huge_utf8(Gen& gen) {
     const Offset want = region_width * static_cast<Offset>(copies);
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
-    const Found inner = kernels::scalar::utf8_search(raw.data(), static_cast<Offset>(raw.size()), 0,
-                                                     static_cast<Offset>(raw.size()),
-                                                     static_cast<std::int32_t>(pref - whole * region_width));
+    const Found inner =
+        kernels::scalar::utf8_search(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
+                                     static_cast<std::int32_t>(pref - whole * region_width));
     const Found want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
         const Offset got = k->utf8_width(text.data(), n, 0, n);

@@ -18,7 +18,8 @@ long long mismatches = 0;
 void check(std::int32_t ord, int expected) {
     if (lookup_width(ord) != expected) {
         if (++mismatches <= 10)
-            std::printf("ordinal %ld: lookup_width %d, table %d\n", static_cast<long>(ord), lookup_width(ord), expected);
+            std::printf("ordinal %ld: lookup_width %d, table %d\n", static_cast<long>(ord), lookup_width(ord),
+                        expected);
     }
 }
 

@@ -12,7 +12,7 @@ settings.load_profile("ci" if os.environ.get("CI") else "default")
 
 # The unit model of the build under test: UTF-16 code units splits U+1F600 into two
 # narrow surrogates, code points keep it one wide unit.
-UTF16 = not termcols.is_wide_char("\U0001F600", 0)
+UTF16 = not termcols.is_wide_char("\U0001f600", 0)
 
 expected = os.environ.get("TERMCOLS_EXPECT_UNITS")
 if expected:
@@ -47,13 +47,44 @@ class BytesSub(bytes):
 
 # The width table as published: first ordinal, last ordinal, width.
 WIDTH_ROWS = [
-    (0, 126, 1), (127, 159, 0), (160, 687, 1), (688, 710, 0), (711, 711, 1), (712, 727, 0),
-    (728, 733, 1), (734, 879, 0), (880, 1154, 1), (1155, 1161, 0), (1162, 4347, 1), (4348, 4447, 2),
-    (4448, 7467, 1), (7468, 7521, 0), (7522, 8369, 1), (8370, 8426, 0), (8427, 9000, 1), (9001, 9002, 2),
-    (9003, 11021, 1), (11022, 12350, 2), (12351, 12351, 1), (12352, 12438, 2), (12439, 12442, 0),
-    (12443, 19893, 2), (19894, 19967, 1), (19968, 55203, 2), (55204, 63743, 1), (63744, 64106, 2),
-    (64107, 65039, 1), (65040, 65059, 0), (65060, 65131, 2), (65132, 65279, 1), (65280, 65376, 2),
-    (65377, 65500, 1), (65501, 65510, 2), (65511, 120831, 1), (120832, 262141, 2), (262142, 1114109, 1),
+    (0, 126, 1),
+    (127, 159, 0),
+    (160, 687, 1),
+    (688, 710, 0),
+    (711, 711, 1),
+    (712, 727, 0),
+    (728, 733, 1),
+    (734, 879, 0),
+    (880, 1154, 1),
+    (1155, 1161, 0),
+    (1162, 4347, 1),
+    (4348, 4447, 2),
+    (4448, 7467, 1),
+    (7468, 7521, 0),
+    (7522, 8369, 1),
+    (8370, 8426, 0),
+    (8427, 9000, 1),
+    (9001, 9002, 2),
+    (9003, 11021, 1),
+    (11022, 12350, 2),
+    (12351, 12351, 1),
+    (12352, 12438, 2),
+    (12439, 12442, 0),
+    (12443, 19893, 2),
+    (19894, 19967, 1),
+    (19968, 55203, 2),
+    (55204, 63743, 1),
+    (63744, 64106, 2),
+    (64107, 65039, 1),
+    (65040, 65059, 0),
+    (65060, 65131, 2),
+    (65132, 65279, 1),
+    (65280, 65376, 2),
+    (65377, 65500, 1),
+    (65501, 65510, 2),
+    (65511, 120831, 1),
+    (120832, 262141, 2),
+    (262142, 1114109, 1),
 ]
 
 
@@ -89,7 +120,7 @@ def decode_at(text, pos):
     """(ordinal, next position) of the character at pos of bytes text: the one length of
     1-4 bytes that Python's codec reads as exactly one character."""
     for n in range(1, 5):
-        chunk = text[pos:pos + n]
+        chunk = text[pos : pos + n]
         if len(chunk) < n:
             break
         try:
@@ -99,7 +130,7 @@ def decode_at(text, pos):
         if len(decoded) == 1:
             return ord(decoded), pos + n
     if ABOVE_UNICODE.match(text, pos):
-        b = text[pos:pos + 4]
+        b = text[pos : pos + 4]
         return (b[0] & 7) << 18 | (b[1] & 63) << 12 | (b[2] & 63) << 6 | b[3] & 63, pos + 4
     return 63, pos + 1
 

@@ -1,4 +1,5 @@
 """The process-wide byte-encoding mode."""
+
 import importlib
 import subprocess
 import sys
@@ -8,8 +9,12 @@ import termcols
 
 
 def test_starts_as_utf8_in_a_fresh_process():
-    out = subprocess.run([sys.executable, "-c", "import termcols; print(termcols.get_byte_encoding())"],
-                         capture_output=True, text=True, check=True).stdout
+    out = subprocess.run(
+        [sys.executable, "-c", "import termcols; print(termcols.get_byte_encoding())"],
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout
     assert out.strip() == "utf8"
 
 
@@ -27,13 +32,16 @@ def test_unknown_names_leave_the_mode(name):
     assert termcols.get_byte_encoding() == "narrow"
 
 
-@pytest.mark.parametrize("args, error", [
-    ((b"utf8",), TypeError),
-    (("ut\0f8",), ValueError),
-    ((), TypeError),
-    (("utf8", "wide"), TypeError),
-    ((None,), TypeError),
-])
+@pytest.mark.parametrize(
+    "args, error",
+    [
+        ((b"utf8",), TypeError),
+        (("ut\0f8",), ValueError),
+        ((), TypeError),
+        (("utf8", "wide"), TypeError),
+        ((None,), TypeError),
+    ],
+)
 def test_argument_errors_leave_the_mode(args, error):
     termcols.set_byte_encoding("wide")
     with pytest.raises(error):

@@ -1,45 +1,69 @@
 """The position nearest a screen column without passing it."""
+
 import pytest
 import termcols
 
 from conftest import UTF16, BytesSub, StrSub
 
 STR_CASES = [
-    (("日本語", 0, 3, 3), (1, 2)), (("日本語", 0, 3, 4), (2, 4)), (("日本語", 0, 3, 100), (3, 6)),
-    (("日本語", 1, 3, 1), (1, 0)), (("abc", 0, 3, 0), (0, 0)), (("a\u0301b", 0, 3, 1), (2, 1)),
-    (("\u0301a", 0, 2, 0), (1, 0)), (("abcdef", 2, 6, 2), (4, 2)), (("abc", 2, 2, 5), (2, 0)),
-    (("abc", 0, 10, 2), (2, 2)), (("abc", 0, 10, 99), (3, 3)),   # the walk ends at the text's end
-    (("abc", 1, 3, -1), (1, 0)), (("abc", -5, 3, -1), (-5, 0)),  # a negative column takes nothing
+    (("日本語", 0, 3, 3), (1, 2)),
+    (("日本語", 0, 3, 4), (2, 4)),
+    (("日本語", 0, 3, 100), (3, 6)),
+    (("日本語", 1, 3, 1), (1, 0)),
+    (("abc", 0, 3, 0), (0, 0)),
+    (("a\u0301b", 0, 3, 1), (2, 1)),
+    (("\u0301a", 0, 2, 0), (1, 0)),
+    (("abcdef", 2, 6, 2), (4, 2)),
+    (("abc", 2, 2, 5), (2, 0)),
+    (("abc", 0, 10, 2), (2, 2)),
+    (("abc", 0, 10, 99), (3, 3)),  # the walk ends at the text's end
+    (("abc", 1, 3, -1), (1, 0)),
+    (("abc", -5, 3, -1), (-5, 0)),  # a negative column takes nothing
     (("abc", 5, 9, 2), (5, 0)),
     (("日\x0e\x0f\u0301x", 0, 5, 2), (4, 2)),  # zero-width units stay with the character before them
 ]
 
 UTF8_CASES = [
-    ((b"a\xe4\xb8\xad", 0, 2, 10), (4, 3)), ((b"a\xe4\xb8\xad", 0, 2, 1), (1, 1)),
-    ((b"\xe4\xb8\xad\xe6\x96\x87", 0, 6, 3), (3, 2)), ((b"\xe4\xb8\xad\xe6\x96\x87", 0, 6, 4), (6, 4)),
-    ((b"\xe4\xb8\xad\xe6\x96\x87", 1, 6, 2), (3, 2)), ((b"\xe4\xb8\xad\xe6\x96\x87abc", 0, 9, 3), (3, 2)),
-    ((b"\xe4\xb8\xad", 0, 3, 1), (0, 0)), ((b"abc", 0, 10, 99), (3, 3)), ((b"\xe4\xb8", 0, 99, 9), (2, 2)),
+    ((b"a\xe4\xb8\xad", 0, 2, 10), (4, 3)),
+    ((b"a\xe4\xb8\xad", 0, 2, 1), (1, 1)),
+    ((b"\xe4\xb8\xad\xe6\x96\x87", 0, 6, 3), (3, 2)),
+    ((b"\xe4\xb8\xad\xe6\x96\x87", 0, 6, 4), (6, 4)),
+    ((b"\xe4\xb8\xad\xe6\x96\x87", 1, 6, 2), (3, 2)),
+    ((b"\xe4\xb8\xad\xe6\x96\x87abc", 0, 9, 3), (3, 2)),
+    ((b"\xe4\xb8\xad", 0, 3, 1), (0, 0)),
+    ((b"abc", 0, 10, 99), (3, 3)),
+    ((b"\xe4\xb8", 0, 99, 9), (2, 2)),
 ]
 
 # mode, args, result
 COMPUTED_CASES = [
-    ("narrow", (b"abcdef", 1, 6, 3), (4, 3)), ("narrow", (b"abcdef", 1, 6, 5), (6, 5)),
+    ("narrow", (b"abcdef", 1, 6, 3), (4, 3)),
+    ("narrow", (b"abcdef", 1, 6, 5), (6, 5)),
     ("narrow", (b"abcdef", 1, 6, 9), (6, 5)),
-    ("wide", (b"abcdef", 1, 6, 3), (4, 3)), ("wide", (b"abcdef", 1, 6, 5), (6, 5)),
+    ("wide", (b"abcdef", 1, 6, 3), (4, 3)),
+    ("wide", (b"abcdef", 1, 6, 5), (6, 5)),
     ("wide", (b"abcdef", 1, 6, 9), (6, 5)),
-    ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 4), (4, 4)), ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 3), (2, 2)),
-    ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 2), (2, 2)), ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 1), (0, 0)),
+    ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 4), (4, 4)),
+    ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 3), (2, 2)),
+    ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 2), (2, 2)),
+    ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 1), (0, 0)),
     ("wide", (b"\x93\xfa\x96\x7b", 0, 4, 0), (0, 0)),
-    ("narrow", (b"\x93\xfa\x96\x7b", 0, 4, 3), (3, 3)), ("narrow", (b"\x93\xfa\x96\x7b", 0, 4, 1), (1, 1)),
-    ("wide", (b"a\xb0\xa1\xb0\xa2", 0, 5, 2), (1, 1)), ("wide", (b"a\xb0\xa1\xb0\xa2", 0, 5, 3), (3, 3)),
-    ("wide", (b"a\xb0\xa1\xb0\xa2", 1, 5, 1), (1, 0)), ("wide", (b"a\xb0\xa1\xb0\xa2", 1, 5, 2), (3, 2)),
+    ("narrow", (b"\x93\xfa\x96\x7b", 0, 4, 3), (3, 3)),
+    ("narrow", (b"\x93\xfa\x96\x7b", 0, 4, 1), (1, 1)),
+    ("wide", (b"a\xb0\xa1\xb0\xa2", 0, 5, 2), (1, 1)),
+    ("wide", (b"a\xb0\xa1\xb0\xa2", 0, 5, 3), (3, 3)),
+    ("wide", (b"a\xb0\xa1\xb0\xa2", 1, 5, 1), (1, 0)),
+    ("wide", (b"a\xb0\xa1\xb0\xa2", 1, 5, 2), (3, 2)),
     ("wide", (b"\x93\xfa\x96\x7b", 1, 4, 2), (3, 2)),
-    ("wide", (b"\xe4\xb8\xad", 0, 3, 1), (0, 0)), ("narrow", (b"\xe4\xb8\xad", 0, 3, 1), (1, 1)),
+    ("wide", (b"\xe4\xb8\xad", 0, 3, 1), (0, 0)),
+    ("narrow", (b"\xe4\xb8\xad", 0, 3, 1), (1, 1)),
     # Computed without reading: any offsets give the plain arithmetic.
-    ("narrow", (b"abc", 0, 10, 5), (5, 5)), ("narrow", (b"abc", 2, 1, 4), (1, -1)),
+    ("narrow", (b"abc", 0, 10, 5), (5, 5)),
+    ("narrow", (b"abc", 2, 1, 4), (1, -1)),
     ("narrow", (b"abc", 2, 9, -3), (-1, -3)),
     # The double-byte test reads, so it stops at the text's end and never looks before the line start.
-    ("wide", (b"abc", 0, 10, 5), (3, 3)), ("wide", (b"abc", 5, 10, 1), (5, 0)),
+    ("wide", (b"abc", 0, 10, 5), (3, 3)),
+    ("wide", (b"abc", 5, 10, 1), (5, 0)),
     ("wide", (b"abc", 0, 10, 20), (10, 10)),  # past end_offs nothing is tested
     ("wide", (b"\x81\x81\x81", 2, 3, -1), (1, -1)),
     ("wide", (b"\x81\x81\x81", -3, 3, 4), (0, 3)),
@@ -70,11 +94,11 @@ def test_empty_range_in_every_mode(mode):
 
 def test_astral_character_by_unit_model():
     if UTF16:
-        assert termcols.calc_text_pos("\U0001F600", 0, 2, 1) == (1, 1)  # between the surrogates
-        assert termcols.calc_text_pos("\U0001F600", 0, 2, 2) == (2, 2)
+        assert termcols.calc_text_pos("\U0001f600", 0, 2, 1) == (1, 1)  # between the surrogates
+        assert termcols.calc_text_pos("\U0001f600", 0, 2, 2) == (2, 2)
     else:
-        assert termcols.calc_text_pos("\U0001F600", 0, 1, 1) == (0, 0)
-        assert termcols.calc_text_pos("\U0001F600", 0, 1, 2) == (1, 2)
+        assert termcols.calc_text_pos("\U0001f600", 0, 1, 1) == (0, 0)
+        assert termcols.calc_text_pos("\U0001f600", 0, 1, 2) == (1, 2)
 
 
 @pytest.mark.parametrize("text", [5, bytearray(b"ab"), None])
@@ -96,4 +120,4 @@ def test_a_position_beyond_the_offset_range_overflows(mode_name):
     with pytest.raises(OverflowError):
         termcols.calc_text_pos(b"abc", 2**63 - 1, 2**63 - 1, 5)
     with pytest.raises(OverflowError):
-        termcols.calc_text_pos(b"abc", 2**62, -2**63, 0)
+        termcols.calc_text_pos(b"abc", 2**62, -(2**63), 0)

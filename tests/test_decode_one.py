@@ -1,4 +1,5 @@
 """UTF-8 decoding of one character, forwards and backwards."""
+
 import pytest
 import termcols
 from hypothesis import given, strategies as st
@@ -6,21 +7,45 @@ from hypothesis import given, strategies as st
 from conftest import BytesSub, decode_at, outside
 
 FORWARD = [
-    ("41", 0, (65, 1)), ("C3 A9", 0, (233, 2)), ("E2 82 AC", 0, (8364, 3)), ("F0 9F 98 80", 0, (128512, 4)),
-    ("C3", 0, (63, 1)), ("E2 82", 0, (63, 1)), ("F0 9F 98", 0, (63, 1)),
-    ("C0 80", 0, (63, 1)), ("C1 BF", 0, (63, 1)), ("E0 9F BF", 0, (63, 1)), ("E0 A0 80", 0, (2048, 3)),
-    ("F0 8F BF BF", 0, (63, 1)), ("ED A0 80", 0, (55296, 3)), ("F4 8F BF BF", 0, (1114111, 4)),
-    ("F4 90 80 80", 0, (1114112, 4)), ("F7 BF BF BF", 0, (2097151, 4)), ("F8 88 80 80 80", 0, (63, 1)),
-    ("FF BF BF BF", 0, (63, 1)), ("80", 0, (63, 1)), ("E2 41 AC", 0, (63, 1)), ("C3 41", 0, (63, 1)),
-    ("E2 82 AC", 1, (63, 2)), ("61 C3 A9", 1, (233, 3)),
+    ("41", 0, (65, 1)),
+    ("C3 A9", 0, (233, 2)),
+    ("E2 82 AC", 0, (8364, 3)),
+    ("F0 9F 98 80", 0, (128512, 4)),
+    ("C3", 0, (63, 1)),
+    ("E2 82", 0, (63, 1)),
+    ("F0 9F 98", 0, (63, 1)),
+    ("C0 80", 0, (63, 1)),
+    ("C1 BF", 0, (63, 1)),
+    ("E0 9F BF", 0, (63, 1)),
+    ("E0 A0 80", 0, (2048, 3)),
+    ("F0 8F BF BF", 0, (63, 1)),
+    ("ED A0 80", 0, (55296, 3)),
+    ("F4 8F BF BF", 0, (1114111, 4)),
+    ("F4 90 80 80", 0, (1114112, 4)),
+    ("F7 BF BF BF", 0, (2097151, 4)),
+    ("F8 88 80 80 80", 0, (63, 1)),
+    ("FF BF BF BF", 0, (63, 1)),
+    ("80", 0, (63, 1)),
+    ("E2 41 AC", 0, (63, 1)),
+    ("C3 41", 0, (63, 1)),
+    ("E2 82 AC", 1, (63, 2)),
+    ("61 C3 A9", 1, (233, 3)),
     # A four-byte lead with a bad third byte: rejected as one byte.
     ("F0 9F 41 80", 0, (63, 1)),
 ]
 
 BACKWARD = [
-    ("E2 82 AC", 2, (8364, -1)), ("61 E2 82 AC", 3, (8364, 0)), ("61 62", 1, (98, 0)), ("61 62", 0, (97, -1)),
-    ("E2 82 AC", 0, (8364, -1)), ("F0 9F 98 80", 1, (128512, -1)), ("C3 A9 A9", 2, (233, -1)),
-    ("82 AC", 1, (63, 0)), ("61 62 63", -1, (63, 0)), ("", -5, (63, 0)), ("61 C3", 1, (63, 0)),
+    ("E2 82 AC", 2, (8364, -1)),
+    ("61 E2 82 AC", 3, (8364, 0)),
+    ("61 62", 1, (98, 0)),
+    ("61 62", 0, (97, -1)),
+    ("E2 82 AC", 0, (8364, -1)),
+    ("F0 9F 98 80", 1, (128512, -1)),
+    ("C3 A9 A9", 2, (233, -1)),
+    ("82 AC", 1, (63, 0)),
+    ("61 62 63", -1, (63, 0)),
+    ("", -5, (63, 0)),
+    ("61 C3", 1, (63, 0)),
     ("C0 80", 1, (63, -1)),
 ]
 
@@ -41,13 +66,13 @@ def test_decode_one_right(hexbytes, pos, result, mode):
 
 # Where the lenient decoder and Python's strict codec part ways on purpose.
 DIFFERS_FROM_THE_CODEC = [
-    ("ED A0 80", (0xD800, 3)),             # encoded surrogates are characters of their own
+    ("ED A0 80", (0xD800, 3)),  # encoded surrogates are characters of their own
     ("ED BF BF", (0xDFFF, 3)),
-    ("F4 90 80 80", (0x110000, 4)),        # four-byte forms past U+10FFFF, up to 21 bits
+    ("F4 90 80 80", (0x110000, 4)),  # four-byte forms past U+10FFFF, up to 21 bits
     ("F7 BF BF BF", (0x1FFFFF, 4)),
     ("F5 80 80 80", (0x140000, 4)),
-    ("E2 82 41", (63, 1)),                 # a rejected sequence passes one byte, not the codec's
-    ("F0 9F 98 41", (63, 1)),              # maximal part: the continuation bytes are read again
+    ("E2 82 41", (63, 1)),  # a rejected sequence passes one byte, not the codec's
+    ("F0 9F 98 41", (63, 1)),  # maximal part: the continuation bytes are read again
 ]
 
 
@@ -94,12 +119,19 @@ def test_a_str_is_refused_before_a_negative_pos_is_looked_at():
         termcols.decode_one_right("abc", -1)
 
 
-@pytest.mark.parametrize("function, text, pos", [
-    (termcols.decode_one, b"abc", 3), (termcols.decode_one, b"abc", -1), (termcols.decode_one, b"", 0),
-    (termcols.decode_one, b"abc", 2**62), (termcols.decode_one, b"abc", -2**63),
-    (termcols.decode_one_right, b"abc", 3), (termcols.decode_one_right, b"", 0),
-    (termcols.decode_one_right, b"\x80\x80", 2**63 - 1),
-])
+@pytest.mark.parametrize(
+    "function, text, pos",
+    [
+        (termcols.decode_one, b"abc", 3),
+        (termcols.decode_one, b"abc", -1),
+        (termcols.decode_one, b"", 0),
+        (termcols.decode_one, b"abc", 2**62),
+        (termcols.decode_one, b"abc", -(2**63)),
+        (termcols.decode_one_right, b"abc", 3),
+        (termcols.decode_one_right, b"", 0),
+        (termcols.decode_one_right, b"\x80\x80", 2**63 - 1),
+    ],
+)
 def test_pos_outside_the_text(function, text, pos):
     with pytest.raises(IndexError, match=rf'^{function.__name__}: Argument "pos" is outside of string\.$'):
         function(text, pos)
@@ -128,7 +160,7 @@ def test_backward_agrees_with_the_codec_on_well_formed_text(text, data):
 
 def lead_at_or_before(text, pos):
     """The nearest byte at or below pos that is no continuation byte, or None."""
-    stripped = text[:pos + 1].rstrip(bytes(range(0x80, 0xC0)))
+    stripped = text[: pos + 1].rstrip(bytes(range(0x80, 0xC0)))
     return len(stripped) - 1 if stripped else None
 
 

@@ -9,6 +9,7 @@ subclass, __index__, a str or bytes subclass) must give the plain value's answer
 
 The number of calls made is printed as "hostile calls: N".
 """
+
 import itertools
 import platform
 import re
@@ -34,7 +35,7 @@ PARAMS = {
 TEXT_FUNCTIONS = [name for name, params in PARAMS.items() if params[:1] == ("text",)]
 
 MIXED_BYTES = b"a\xe4\xb8\xad\x93\xfa\x96\x7b\xf0\x9f\x98\x80"  # UTF-8, double-byte and 4-byte runs
-MIXED_STR = "a\u65e5\U0001F600\u0301b"
+MIXED_STR = "a\u65e5\U0001f600\u0301b"
 
 # Calls that must succeed; the matrix replaces one argument of each at a time.
 BASE_CALLS = {
@@ -108,31 +109,73 @@ class BadLenBytes(bytes):
 
 # (value, the plain value it must behave as, or None)
 HOSTILE_INTS = [
-    (None, None), (1.5, None), (float("nan"), None), (float("inf"), None), (-0.0, None), (1 + 2j, None),
-    ("1", None), (b"1", None), ([1], None), (BadIndex(), None), (Index(2**64), None),
-    (True, 1), (False, 0), (IntSub(2), 2), (Index(1), 1), (Index(-1), -1),
-    (0, None), (-1, None), (2**31 - 1, None), (2**31, None), (-2**31, None), (-2**31 - 1, None),
-    (2**63 - 1, None), (2**63, None), (-2**63, None), (-2**63 - 1, None), (2**64, None),
-    (10**100, None), (-10**100, None),
+    (None, None),
+    (1.5, None),
+    (float("nan"), None),
+    (float("inf"), None),
+    (-0.0, None),
+    (1 + 2j, None),
+    ("1", None),
+    (b"1", None),
+    ([1], None),
+    (BadIndex(), None),
+    (Index(2**64), None),
+    (True, 1),
+    (False, 0),
+    (IntSub(2), 2),
+    (Index(1), 1),
+    (Index(-1), -1),
+    (0, None),
+    (-1, None),
+    (2**31 - 1, None),
+    (2**31, None),
+    (-(2**31), None),
+    (-(2**31) - 1, None),
+    (2**63 - 1, None),
+    (2**63, None),
+    (-(2**63), None),
+    (-(2**63) - 1, None),
+    (2**64, None),
+    (10**100, None),
+    (-(10**100), None),
 ]
 
 MILLION = 10**6
 HOSTILE_TEXTS = [
-    (None, None), (5, None), (1.5, None), (True, None), ([1, 2], None), (BadLen(), None),
-    (bytearray(b"a\xe4\xb8\xad"), None), (memoryview(b"a\xe4\xb8\xad"), None),
+    (None, None),
+    (5, None),
+    (1.5, None),
+    (True, None),
+    ([1, 2], None),
+    (BadLen(), None),
+    (bytearray(b"a\xe4\xb8\xad"), None),
+    (memoryview(b"a\xe4\xb8\xad"), None),
     (memoryview(bytearray(b"ab")), None),
-    (StrSub(MIXED_STR), MIXED_STR), (BytesSub(MIXED_BYTES), MIXED_BYTES),
-    (LyingStr(MIXED_STR), MIXED_STR), (LyingBytes(MIXED_BYTES), MIXED_BYTES),
-    (BadLenStr(MIXED_STR), MIXED_STR), (BadLenBytes(MIXED_BYTES), MIXED_BYTES),
-    ("a\x00b", None), (b"a\x00b", None),
-    ("\ud800", None), ("a\udfffb", None), ("\udc00\ud800", None), ("\ud83d", None),
-    ("", None), (b"", None),
-    ("\U0001F600\U0010FFFF\x80", None), (b"\xf7\xbf\xbf\xbf\xff\xc0", None),
+    (StrSub(MIXED_STR), MIXED_STR),
+    (BytesSub(MIXED_BYTES), MIXED_BYTES),
+    (LyingStr(MIXED_STR), MIXED_STR),
+    (LyingBytes(MIXED_BYTES), MIXED_BYTES),
+    (BadLenStr(MIXED_STR), MIXED_STR),
+    (BadLenBytes(MIXED_BYTES), MIXED_BYTES),
+    ("a\x00b", None),
+    (b"a\x00b", None),
+    ("\ud800", None),
+    ("a\udfffb", None),
+    ("\udc00\ud800", None),
+    ("\ud83d", None),
+    ("", None),
+    (b"", None),
+    ("\U0001f600\U0010ffff\x80", None),
+    (b"\xf7\xbf\xbf\xbf\xff\xc0", None),
 ]
 # Long runs that make every walk and look-back as long as it can be.
 MILLION_TEXTS = [
-    "a" * MILLION, "\u65e5" * MILLION, "\U0001F600" * (MILLION // 2),
-    b"\x80" * MILLION, b"\xb0" * MILLION, b"\xe6\x97\xa5" * (MILLION // 3),
+    "a" * MILLION,
+    "\u65e5" * MILLION,
+    "\U0001f600" * (MILLION // 2),
+    b"\x80" * MILLION,
+    b"\xb0" * MILLION,
+    b"\xe6\x97\xa5" * (MILLION // 3),
 ]
 
 INDEX_MESSAGE = re.compile(r'(\w+): Argument "(\w+)" is (?:outside of string|before "line_start")\.')
@@ -213,7 +256,7 @@ def short(value):
 
 
 def replaced(args, position, value):
-    return args[:position] + (value,) + args[position + 1:]
+    return args[:position] + (value,) + args[position + 1 :]
 
 
 @pytest.mark.parametrize("name", list(BASE_CALLS))
@@ -232,8 +275,11 @@ def test_hostile_integer_arguments(probe, mode, name):
 def len_raised_crossing_over(text, got):
     """PyPy's C-API layer calls a str or bytes subclass's __len__ to hand it over to C, so
     the hostile __len__ raises before the module sees the text."""
-    return (platform.python_implementation() == "PyPy" and isinstance(text, (BadLenStr, BadLenBytes))
-            and got == ("raised", HostileError))
+    return (
+        platform.python_implementation() == "PyPy"
+        and isinstance(text, (BadLenStr, BadLenBytes))
+        and got == ("raised", HostileError)
+    )
 
 
 def offset_choices(length, size):
@@ -279,8 +325,23 @@ def test_million_unit_texts(probe, mode, name):
 
 
 HOSTILE_ENCODINGS = [
-    None, 5, b"utf8", bytearray(b"wide"), memoryview(b"narrow"), "UTF8", "utf-8", "utf8 ", " utf8", "",
-    "utf8\x00", "wide\x00junk", "\ud800", "narrow" * 1000, StrSub("wide"), BadLenStr("narrow"), BadIndex(),
+    None,
+    5,
+    b"utf8",
+    bytearray(b"wide"),
+    memoryview(b"narrow"),
+    "UTF8",
+    "utf-8",
+    "utf8 ",
+    " utf8",
+    "",
+    "utf8\x00",
+    "wide\x00junk",
+    "\ud800",
+    "narrow" * 1000,
+    StrSub("wide"),
+    BadLenStr("narrow"),
+    BadIndex(),
 ]
 
 
@@ -338,8 +399,9 @@ def available_memory():
 # 2^30 wide characters sum to 2^31 columns: the last one must be refused because it
 # would pass pref_col, not taken because the running column wrapped negative.
 @pytest.mark.skipif(available_memory() < 8 * 2**30, reason="needs a text of 2-3 GiB and room beside it")
-@pytest.mark.parametrize("unit,expected_pos", [("\u65e5", 2**30 - 1), (b"\xe6\x97\xa5", 3 * (2**30 - 1))],
-                         ids=["str", "utf8"])
+@pytest.mark.parametrize(
+    "unit,expected_pos", [("\u65e5", 2**30 - 1), (b"\xe6\x97\xa5", 3 * (2**30 - 1))], ids=["str", "utf8"]
+)
 def test_column_search_at_the_limit_of_a_32_bit_column(unit, expected_pos):
     text = unit * 2**30
     got = termcols.calc_text_pos(text, 0, len(text), 2**31 - 1)

@@ -9,6 +9,7 @@ One difference is deliberate: within_double_byte takes only a str, a bytes or a
 subclass of either. Another object that the "s#" conversion would accept (it lends a
 buffer and may free it at once) is refused before any buffer is taken or any later
 argument converted, in the conversion's own words for a refused buffer."""
+
 import array
 import ctypes
 import itertools
@@ -105,10 +106,38 @@ class FloatSub(float):
 
 def hostile_ints(plain, tag):
     return [
-        IntSub(plain), True, False, Index(plain, tag), Index(-1, tag), Index(2**64, tag), Index(True, tag),
-        Index(IntSub(plain), tag), Index(1.5, tag), RaisingIndex(0, tag), IndexOnInt(plain), IntOnly(),
-        1.5, FloatSub(2.0), float("nan"), 1j, "1", b"1", None, [1],
-        0, -1, 2**31 - 1, 2**31, -2**31, -2**31 - 1, 2**63 - 1, 2**63, -2**63, -2**63 - 1, 2**64, 10**100,
+        IntSub(plain),
+        True,
+        False,
+        Index(plain, tag),
+        Index(-1, tag),
+        Index(2**64, tag),
+        Index(True, tag),
+        Index(IntSub(plain), tag),
+        Index(1.5, tag),
+        RaisingIndex(0, tag),
+        IndexOnInt(plain),
+        IntOnly(),
+        1.5,
+        FloatSub(2.0),
+        float("nan"),
+        1j,
+        "1",
+        b"1",
+        None,
+        [1],
+        0,
+        -1,
+        2**31 - 1,
+        2**31,
+        -(2**31),
+        -(2**31) - 1,
+        2**63 - 1,
+        2**63,
+        -(2**63),
+        -(2**63) - 1,
+        2**64,
+        10**100,
     ]
 
 
@@ -121,12 +150,39 @@ class BytesSub(bytes):
 
 
 TEXTS = [
-    "ab\u65e5", b"a\xe4\xb8\xad", StrSub("ab"), BytesSub(b"ab"), "", b"", "a\x00b", "\ud800",
-    bytearray(b"ab"), memoryview(b"ab"), array.array("b", b"ab"), mmap.mmap(-1, 4), None, 5, 1.5,
-    Index(0, "text"), [b"a"],
+    "ab\u65e5",
+    b"a\xe4\xb8\xad",
+    StrSub("ab"),
+    BytesSub(b"ab"),
+    "",
+    b"",
+    "a\x00b",
+    "\ud800",
+    bytearray(b"ab"),
+    memoryview(b"ab"),
+    array.array("b", b"ab"),
+    mmap.mmap(-1, 4),
+    None,
+    5,
+    1.5,
+    Index(0, "text"),
+    [b"a"],
 ]
-ENCODINGS = ["utf8", "wide", "narrow", "UTF8", "", "utf8\x00", "\ud800", StrSub("wide"), b"utf8",
-             bytearray(b"utf8"), None, 5, Index(0, "encoding")]
+ENCODINGS = [
+    "utf8",
+    "wide",
+    "narrow",
+    "UTF8",
+    "",
+    "utf8\x00",
+    "\ud800",
+    StrSub("wide"),
+    b"utf8",
+    bytearray(b"utf8"),
+    None,
+    5,
+    Index(0, "encoding"),
+]
 
 
 @pytest.fixture(scope="module")
@@ -147,8 +203,10 @@ def run(function, args, kwargs=None):
 
 
 INDEX_MESSAGE = re.compile(r'(\w+): Argument "(\w+)" is (?:outside of string|before "line_start")\.')
-OWN_TYPE_ERRORS = re.compile(r'Neither unicode nor string\.|is_wide_char: Argument "text" is not a string\.'
-                             r'|expected bytes, \S+ found')
+OWN_TYPE_ERRORS = re.compile(
+    r'Neither unicode nor string\.|is_wide_char: Argument "text" is not a string\.'
+    r"|expected bytes, \S+ found"
+)
 
 
 def is_own_error(name, outcome):
@@ -200,7 +258,7 @@ def int_positions(name):
 
 
 def replaced(args, position, value):
-    return args[:position] + (value,) + args[position + 1:]
+    return args[:position] + (value,) + args[position + 1 :]
 
 
 @pytest.mark.parametrize("name", [n for n in PARAMS if int_positions(n)])
@@ -216,8 +274,13 @@ def test_hostile_integers(twin, name, mode):
 
 @pytest.mark.parametrize("name", [n for n in PARAMS if len(int_positions(n)) > 1])
 def test_conversion_order_and_stop_after_a_failure(twin, name):
-    kinds = [lambda v, t: Index(v, t), lambda v, t: RaisingIndex(v, t), lambda v, t: Index(2**64, t),
-             lambda v, t: 1.5, lambda v, t: IntSub(v)]
+    kinds = [
+        lambda v, t: Index(v, t),
+        lambda v, t: RaisingIndex(v, t),
+        lambda v, t: Index(2**64, t),
+        lambda v, t: 1.5,
+        lambda v, t: IntSub(v),
+    ]
     for base in BASE_CALLS[name]:
         positions = [p for p in int_positions(name) if p < len(base)]
         for choice in itertools.product(kinds, repeat=len(positions)):
@@ -253,8 +316,13 @@ def test_argument_counts(twin, name):
 def test_keywords(twin, name):
     base = BASE_CALLS[name][-1]
     params = PARAMS[name]
-    attempts = [(base, {}), (base, {"bogus": 1}), ((), {"bogus": 1}),
-                (base, {"bogus": Index(0, "kw")}), ((Index(0, "first"),) + base[1:], {"bogus": 1})]
+    attempts = [
+        (base, {}),
+        (base, {"bogus": 1}),
+        ((), {"bogus": 1}),
+        (base, {"bogus": Index(0, "kw")}),
+        ((Index(0, "first"),) + base[1:], {"bogus": 1}),
+    ]
     if params:
         attempts.append((base[:-1], {params[len(base) - 1]: base[-1]}))
         attempts.append(((), dict(zip(params, base))))
@@ -263,6 +331,7 @@ def test_keywords(twin, name):
 
 
 # --- within_double_byte and objects that only lend a buffer ----------------------------
+
 
 class Buffer:
     """A 3.12+ buffer exporter written in Python."""
@@ -312,9 +381,13 @@ CRASHES = {
 def test_lent_buffers_are_refused_not_read(case):
     if "__buffer__" in case and sys.version_info < (3, 12):
         pytest.skip("__buffer__ in Python needs CPython 3.12")
-    wrapped = "try:\n" + textwrap.indent(textwrap.dedent(CRASHES[case]), "    ") + \
-        "\nexcept TypeError as e:\n    print('TypeError:', e)\nelse:\n    print('no error')\n"
+    wrapped = (
+        "try:\n"
+        + textwrap.indent(textwrap.dedent(CRASHES[case]), "    ")
+        + "\nexcept TypeError as e:\n    print('TypeError:', e)\nelse:\n    print('no error')\n"
+    )
     proc = subprocess.run([sys.executable, "-c", wrapped], capture_output=True, text=True, timeout=120)
     assert proc.returncode == 0, proc.stderr[-2000:]
-    assert re.fullmatch(r"TypeError: argument 1 must be read-only bytes-like object, not \w+\n", proc.stdout), \
+    assert re.fullmatch(r"TypeError: argument 1 must be read-only bytes-like object, not \w+\n", proc.stdout), (
         proc.stdout
+    )

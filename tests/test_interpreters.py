@@ -31,5 +31,8 @@ def test_the_mode_belongs_to_the_process():
     assert termcols.get_byte_encoding() == "utf8"
     assert run("import termcols\ntermcols.set_byte_encoding('narrow')\n") is None
     assert termcols.get_byte_encoding() == "narrow"
-    assert run("import termcols\nassert termcols.get_byte_encoding() == 'narrow'\ntermcols.set_byte_encoding('utf8')\n") is None
+    assert (
+        run("import termcols\nassert termcols.get_byte_encoding() == 'narrow'\ntermcols.set_byte_encoding('utf8')\n")
+        is None
+    )
     assert termcols.get_byte_encoding() == "utf8"

@@ -1,4 +1,5 @@
 """Whether the character at an offset takes two columns."""
+
 import sys
 
 import pytest
@@ -7,18 +8,33 @@ import termcols
 from conftest import UTF16, BytesSub, StrSub
 
 STR_CASES = [
-    ("a日", 0, False), ("a日", 1, True), ("\x0e", 0, False), ("\u0301", 0, False), ("\u1100", 0, True),
-    ("\u3000", 0, True), ("\u303f", 0, False), ("\uff21", 0, True), ("é日", 1, True),
+    ("a日", 0, False),
+    ("a日", 1, True),
+    ("\x0e", 0, False),
+    ("\u0301", 0, False),
+    ("\u1100", 0, True),
+    ("\u3000", 0, True),
+    ("\u303f", 0, False),
+    ("\uff21", 0, True),
+    ("é日", 1, True),
     ("\U00020000x", 0, not UTF16),
 ]
 
 BYTES_CASES = [
-    ("utf8", b"a\xe6\x97\xa5", 1, True), ("utf8", b"a\xe6\x97\xa5", 0, False), ("utf8", b"a\xe6\x97\xa5", 2, False),
-    ("utf8", b"\xe6\x97", 0, False), ("utf8", b"\xf0\x9f\x98\x80", 0, True), ("utf8", b"\xed\xa0\xbd", 0, False),
+    ("utf8", b"a\xe6\x97\xa5", 1, True),
+    ("utf8", b"a\xe6\x97\xa5", 0, False),
+    ("utf8", b"a\xe6\x97\xa5", 2, False),
+    ("utf8", b"\xe6\x97", 0, False),
+    ("utf8", b"\xf0\x9f\x98\x80", 0, True),
+    ("utf8", b"\xed\xa0\xbd", 0, False),
     ("utf8", b"\xef\xbc\xa1", 0, True),
-    ("wide", b"\x93\xfa\x96\x7b", 0, True), ("wide", b"\x93\xfa\x96\x7b", 1, True),
-    ("wide", b"\x93\xfa\x96\x7b", 3, False), ("wide", b"A\x81", 1, True), ("wide", b"A\x81", 0, False),
-    ("narrow", b"\xe6\x97\xa5", 0, False), ("narrow", b"\xe6\x97\xa5", 99, False),
+    ("wide", b"\x93\xfa\x96\x7b", 0, True),
+    ("wide", b"\x93\xfa\x96\x7b", 1, True),
+    ("wide", b"\x93\xfa\x96\x7b", 3, False),
+    ("wide", b"A\x81", 1, True),
+    ("wide", b"A\x81", 0, False),
+    ("narrow", b"\xe6\x97\xa5", 0, False),
+    ("narrow", b"\xe6\x97\xa5", 99, False),
 ]
 
 
@@ -38,9 +54,9 @@ def test_bytes(mode_name, text, offs, wide):
 def test_astral_character_by_unit_model():
     if UTF16:
         # Each surrogate unit measures 1 by itself.
-        assert [termcols.is_wide_char("\U0001F600", i) for i in (0, 1)] == [False, False]
+        assert [termcols.is_wide_char("\U0001f600", i) for i in (0, 1)] == [False, False]
     else:
-        assert termcols.is_wide_char("\U0001F600", 0) is True
+        assert termcols.is_wide_char("\U0001f600", 0) is True
 
 
 @pytest.mark.parametrize("text", [5, bytearray(b"ab"), None, ["a"]])
@@ -49,10 +65,19 @@ def test_non_text(text, mode):
         termcols.is_wide_char(text, 0)
 
 
-@pytest.mark.parametrize("mode_name, text, offs", [
-    ("utf8", "abc", 3), ("utf8", "abc", -1), ("utf8", "", 0), ("narrow", "abc", 2**62),
-    ("utf8", b"abc", 3), ("utf8", b"abc", -1), ("wide", b"abc", 3), ("wide", b"", 0),
-])
+@pytest.mark.parametrize(
+    "mode_name, text, offs",
+    [
+        ("utf8", "abc", 3),
+        ("utf8", "abc", -1),
+        ("utf8", "", 0),
+        ("narrow", "abc", 2**62),
+        ("utf8", b"abc", 3),
+        ("utf8", b"abc", -1),
+        ("wide", b"abc", 3),
+        ("wide", b"", 0),
+    ],
+)
 def test_offs_outside_the_text(mode_name, text, offs):
     termcols.set_byte_encoding(mode_name)
     with pytest.raises(IndexError, match=r'^is_wide_char: Argument "offs" is outside of string\.$'):

@@ -1,4 +1,5 @@
 """The module object: its namespace, documentation strings and calling convention."""
+
 import inspect
 import types
 
@@ -6,22 +7,27 @@ import pytest
 import termcols
 
 FUNCTIONS = [
-    "get_byte_encoding", "set_byte_encoding", "get_width", "decode_one", "decode_one_right",
-    "within_double_byte", "is_wide_char", "move_prev_char", "move_next_char", "calc_width",
+    "get_byte_encoding",
+    "set_byte_encoding",
+    "get_width",
+    "decode_one",
+    "decode_one_right",
+    "within_double_byte",
+    "is_wide_char",
+    "move_prev_char",
+    "move_next_char",
+    "calc_width",
     "calc_text_pos",
 ]
 
 DOCS = {
-    "get_byte_encoding": (
-        "get_byte_encoding() -> string encoding\n\nGet byte encoding ('utf8', 'wide', or 'narrow')."
-    ),
+    "get_byte_encoding": ("get_byte_encoding() -> string encoding\n\nGet byte encoding ('utf8', 'wide', or 'narrow')."),
     "set_byte_encoding": (
         "set_byte_encoding(string encoding) -> None\n\nSet byte encoding. \n\n"
         "encoding -- one of 'utf8', 'wide', 'narrow'"
     ),
     "get_width": (
-        "get_width(int ord) -> int width\n\nReturn the screen column width for unicode ordinal ord.\n\n"
-        "ord -- ordinal"
+        "get_width(int ord) -> int width\n\nReturn the screen column width for unicode ordinal ord.\n\nord -- ordinal"
     ),
     "decode_one": (
         "decode_one(string text, int pos) -> (int ord, int nextpos)\n\n"
@@ -72,10 +78,17 @@ DOCS = {
 
 # A valid positional call of each function, used for the keyword tests.
 GOOD_ARGS = {
-    "get_byte_encoding": (), "set_byte_encoding": ("utf8",), "get_width": (65,),
-    "decode_one": (b"a", 0), "decode_one_right": (b"a", 0), "within_double_byte": (b"a", 0, 0),
-    "is_wide_char": ("a", 0), "move_prev_char": ("ab", 0, 2), "move_next_char": ("ab", 0, 2),
-    "calc_width": ("ab",), "calc_text_pos": ("ab", 0, 2, 1),
+    "get_byte_encoding": (),
+    "set_byte_encoding": ("utf8",),
+    "get_width": (65,),
+    "decode_one": (b"a", 0),
+    "decode_one_right": (b"a", 0),
+    "within_double_byte": (b"a", 0, 0),
+    "is_wide_char": ("a", 0),
+    "move_prev_char": ("ab", 0, 2),
+    "move_next_char": ("ab", 0, 2),
+    "calc_width": ("ab",),
+    "calc_text_pos": ("ab", 0, 2, 1),
 }
 
 
@@ -141,7 +154,8 @@ def test_module_file_exports_only_the_init_function():
     nm = shutil.which("nm")
     if nm is None:
         pytest.skip("nm is not installed")
-    out = subprocess.run([nm, "-D", "--defined-only", termcols.__file__], capture_output=True, text=True,
-                         check=True).stdout
+    out = subprocess.run(
+        [nm, "-D", "--defined-only", termcols.__file__], capture_output=True, text=True, check=True
+    ).stdout
     exported = {line.split()[-1] for line in out.splitlines() if line.split()[1:2] == ["T"]}
     assert exported == {"PyInit_termcols"}

@@ -1,28 +1,41 @@
 """The five text routines against independent oracles, on random texts and offsets:
 sums of single-character widths, a brute-force column search, a regular expression
 for the UTF-8 step and a forward pairing for double-byte text."""
+
 import re
 
 import pytest
 import termcols
 from hypothesis import given, strategies as st
 
-from conftest import (MODES, decode_at, double_byte_classes, expected_text_pos, expected_width, outside,
-                      str_units, units_of, width)
+from conftest import (
+    MODES,
+    decode_at,
+    double_byte_classes,
+    expected_text_pos,
+    expected_width,
+    outside,
+    str_units,
+    units_of,
+    width,
+)
 
 # Characters that change a width: controls 14/15/127, C1 controls, combining marks,
 # latin-1, CJK and other wide ranges, surrogates, astral characters.
 CHARS = st.one_of(
-    st.sampled_from("\x00\x0e\x0f\x1b\x7f\x80\x9f\xa0éa \u0301\u0483\u1100\u115f\u1160\u2329\u3000\u303f"
-                    "\u3099\u4e00\ud7a3\ud800\udfff\ufe10\uff01\uffe6\U0001F600\U0003FFFD\U0003FFFE\U0010FFFF"),
+    st.sampled_from(
+        "\x00\x0e\x0f\x1b\x7f\x80\x9f\xa0éa \u0301\u0483\u1100\u115f\u1160\u2329\u3000\u303f"
+        "\u3099\u4e00\ud7a3\ud800\udfff\ufe10\uff01\uffe6\U0001f600\U0003fffd\U0003fffe\U0010ffff"
+    ),
     st.characters(min_codepoint=0, max_codepoint=0x10FFFF),
 )
 TEXTS = st.text(CHARS, max_size=24)
 ASCII_TEXTS = st.text(st.sampled_from("ab \x0e\x0f\x7f\x01"), max_size=70)
-HIGH_BYTES = st.lists(st.sampled_from([0x41, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA0, 0xBF, 0xC0, 0xC3, 0xE2, 0xE6,
-                                       0xF0, 0xF4, 0xF8, 0xFF]), max_size=24).map(bytes)
-BYTE_TEXTS = st.one_of(st.binary(max_size=24), HIGH_BYTES,
-                       TEXTS.map(lambda t: t.encode("utf-8", "surrogatepass")))
+HIGH_BYTES = st.lists(
+    st.sampled_from([0x41, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA0, 0xBF, 0xC0, 0xC3, 0xE2, 0xE6, 0xF0, 0xF4, 0xF8, 0xFF]),
+    max_size=24,
+).map(bytes)
+BYTE_TEXTS = st.one_of(st.binary(max_size=24), HIGH_BYTES, TEXTS.map(lambda t: t.encode("utf-8", "surrogatepass")))
 OFFSETS = st.integers(-3, 30)
 COLUMNS = st.integers(-2, 40)
 
@@ -55,7 +68,7 @@ def expected_prev(text, start, end, mode):
         return end - 1
     if mode == "wide":
         return end - 2 if double_byte_classes(text, start)[end - 1] == 2 else end - 1
-    between = text[start + 1:end]
+    between = text[start + 1 : end]
     kept = between.rstrip(bytes(range(0x80, 0xC0)))
     return start if not kept else start + len(kept)
 
@@ -156,8 +169,11 @@ KIND_PREFIXES = ["\xe9", "\u0100", "\U00010000"]
 @given(TEXTS)
 def test_storage_kind_does_not_change_results(text):
     n = units_of(text)
-    alone = ([termcols.calc_width(text)] + [termcols.calc_text_pos(text, 0, n, c) for c in range(2 * n + 1)]
-             + [termcols.is_wide_char(text, i) for i in range(n)])
+    alone = (
+        [termcols.calc_width(text)]
+        + [termcols.calc_text_pos(text, 0, n, c) for c in range(2 * n + 1)]
+        + [termcols.is_wide_char(text, i) for i in range(n)]
+    )
     for prefix in KIND_PREFIXES:
         held, k = prefix + text, units_of(prefix)
         shifted = [termcols.calc_width(held, k)]
@@ -171,17 +187,28 @@ def test_str_results_ignore_the_mode(text, start, end):
     results = []
     for mode in MODES:
         termcols.set_byte_encoding(mode)
-        results.append((outcome(termcols.calc_width, text, start, end),
-                        outcome(termcols.calc_text_pos, text, start, end, 5),
-                        outcome(termcols.is_wide_char, text, start),
-                        termcols.move_next_char(text, start, end), termcols.move_prev_char(text, start, end)))
+        results.append(
+            (
+                outcome(termcols.calc_width, text, start, end),
+                outcome(termcols.calc_text_pos, text, start, end, 5),
+                outcome(termcols.is_wide_char, text, start),
+                termcols.move_next_char(text, start, end),
+                termcols.move_prev_char(text, start, end),
+            )
+        )
     assert results[0] == results[1] == results[2]
 
 
 def test_no_call_changes_the_mode(mode):
-    for call in (lambda: termcols.calc_width(b"\xe4\xb8\xad"), lambda: termcols.calc_text_pos(b"ab", 0, 2, 1),
-                 lambda: termcols.is_wide_char(b"\x81", 0), lambda: termcols.move_next_char(b"ab", 0, 2),
-                 lambda: termcols.move_prev_char(b"ab", 0, 2), lambda: termcols.decode_one(b"a", 0),
-                 lambda: termcols.within_double_byte(b"a", 0, 0), lambda: termcols.get_width(1)):
+    for call in (
+        lambda: termcols.calc_width(b"\xe4\xb8\xad"),
+        lambda: termcols.calc_text_pos(b"ab", 0, 2, 1),
+        lambda: termcols.is_wide_char(b"\x81", 0),
+        lambda: termcols.move_next_char(b"ab", 0, 2),
+        lambda: termcols.move_prev_char(b"ab", 0, 2),
+        lambda: termcols.decode_one(b"a", 0),
+        lambda: termcols.within_double_byte(b"a", 0, 0),
+        lambda: termcols.get_width(1),
+    ):
         call()
         assert termcols.get_byte_encoding() == mode

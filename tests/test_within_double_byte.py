@@ -1,4 +1,5 @@
 """Double-byte position of one byte."""
+
 import itertools
 
 import pytest
@@ -8,11 +9,24 @@ from hypothesis import given, strategies as st
 from conftest import BytesSub, double_byte_classes
 
 CLASSES = [
-    ("82 A0 41", 0, [1, 2, 0]), ("93 FA 96 7B", 0, [1, 2, 1, 2]), ("61 B0 A1 B0 A2", 0, [0, 1, 2, 1, 2]),
-    ("B0 A1 B0", 0, [1, 2, 1]), ("81 40", 0, [1, 2]), ("81 7E", 0, [1, 2]), ("81 7F", 0, [1, 0]),
-    ("81 3F", 0, [1, 0]), ("80 40", 0, [1, 0]), ("80 81 40", 0, [1, 2, 0]), ("81 81 40", 0, [1, 2, 0]),
-    ("81 81 81 40", 0, [1, 2, 1, 2]), ("96 7B A0 A1", 0, [1, 2, 1, 2]), ("FF FF 40 41", 0, [1, 2, 0, 0]),
-    ("93 FA 96 7B", 1, [1, 2, 0]), ("93 FA 96 7B", 2, [1, 2]), ("93 FA 96 7B", 3, [0]), ("81 81 40", 1, [1, 2]),
+    ("82 A0 41", 0, [1, 2, 0]),
+    ("93 FA 96 7B", 0, [1, 2, 1, 2]),
+    ("61 B0 A1 B0 A2", 0, [0, 1, 2, 1, 2]),
+    ("B0 A1 B0", 0, [1, 2, 1]),
+    ("81 40", 0, [1, 2]),
+    ("81 7E", 0, [1, 2]),
+    ("81 7F", 0, [1, 0]),
+    ("81 3F", 0, [1, 0]),
+    ("80 40", 0, [1, 0]),
+    ("80 81 40", 0, [1, 2, 0]),
+    ("81 81 40", 0, [1, 2, 0]),
+    ("81 81 81 40", 0, [1, 2, 1, 2]),
+    ("96 7B A0 A1", 0, [1, 2, 1, 2]),
+    ("FF FF 40 41", 0, [1, 2, 0, 0]),
+    ("93 FA 96 7B", 1, [1, 2, 0]),
+    ("93 FA 96 7B", 2, [1, 2]),
+    ("93 FA 96 7B", 3, [0]),
+    ("81 81 40", 1, [1, 2]),
 ]
 
 
@@ -24,32 +38,47 @@ def test_classes(hexbytes, line_start, classes, mode):
     assert [termcols.within_double_byte(BytesSub(text), line_start, p) for p in range(line_start, len(text))] == classes
 
 
-@pytest.mark.parametrize("text, line_start, pos, result", [
-    (b"\x82\xa0A", 0, 1, 2), (b"\x93\xfa\x96\x7b", 0, 3, 2), (b"\x93\xfa\x96\x7b", 3, 3, 0), (b"\x82\xa0", 1, 1, 1),
-    ("日本", 0, 4, 1),  # a str is classified by its UTF-8 bytes
-])
+@pytest.mark.parametrize(
+    "text, line_start, pos, result",
+    [
+        (b"\x82\xa0A", 0, 1, 2),
+        (b"\x93\xfa\x96\x7b", 0, 3, 2),
+        (b"\x93\xfa\x96\x7b", 3, 3, 0),
+        (b"\x82\xa0", 1, 1, 1),
+        ("日本", 0, 4, 1),  # a str is classified by its UTF-8 bytes
+    ],
+)
 def test_single_calls(text, line_start, pos, result):
     assert termcols.within_double_byte(text, line_start, pos) == result
 
 
-@pytest.mark.parametrize("text, line_start, pos, message", [
-    (b"abc", 0, 3, 'Argument "pos" is outside of string.'),
-    (b"abc", 3, 3, 'Argument "line_start" is outside of string.'),
-    (b"abc", -1, 0, 'Argument "line_start" is outside of string.'),
-    (b"abc", 5, -1, 'Argument "line_start" is outside of string.'),
-    (b"abc", 2, 1, 'Argument "pos" is before "line_start".'),
-    (b"", 0, 0, 'Argument "line_start" is outside of string.'),
-    ("日本", 0, 6, 'Argument "pos" is outside of string.'),
-])
+@pytest.mark.parametrize(
+    "text, line_start, pos, message",
+    [
+        (b"abc", 0, 3, 'Argument "pos" is outside of string.'),
+        (b"abc", 3, 3, 'Argument "line_start" is outside of string.'),
+        (b"abc", -1, 0, 'Argument "line_start" is outside of string.'),
+        (b"abc", 5, -1, 'Argument "line_start" is outside of string.'),
+        (b"abc", 2, 1, 'Argument "pos" is before "line_start".'),
+        (b"", 0, 0, 'Argument "line_start" is outside of string.'),
+        ("日本", 0, 6, 'Argument "pos" is outside of string.'),
+    ],
+)
 def test_offset_errors(text, line_start, pos, message):
     with pytest.raises(IndexError) as caught:
         termcols.within_double_byte(text, line_start, pos)
     assert str(caught.value) == "is_wide_char: " + message
 
 
-@pytest.mark.parametrize("text, error", [
-    (bytearray(b"ab"), TypeError), (5, TypeError), (None, TypeError), ("\ud800", UnicodeEncodeError),
-])
+@pytest.mark.parametrize(
+    "text, error",
+    [
+        (bytearray(b"ab"), TypeError),
+        (5, TypeError),
+        (None, TypeError),
+        ("\ud800", UnicodeEncodeError),
+    ],
+)
 def test_text_the_conversion_refuses(text, error):
     with pytest.raises(error):
         termcols.within_double_byte(text, 0, 0)
@@ -78,8 +107,12 @@ def test_every_short_sequence_of_telling_bytes():
                     assert termcols.within_double_byte(text, line_start, pos) == classes[pos], (text, line_start, pos)
 
 
-@given(st.lists(st.sampled_from([0x20, 0x41, 0x7F, 0x3F, 0x40, 0x7E, 0x80, 0x81, 0xA0, 0xFF]), min_size=1,
-                max_size=40).map(bytes), st.data())
+@given(
+    st.lists(
+        st.sampled_from([0x20, 0x41, 0x7F, 0x3F, 0x40, 0x7E, 0x80, 0x81, 0xA0, 0xFF]), min_size=1, max_size=40
+    ).map(bytes),
+    st.data(),
+)
 def test_long_runs_agree_with_the_pairing(text, data):
     line_start = data.draw(st.integers(0, len(text) - 1))
     pos = data.draw(st.integers(line_start, len(text) - 1))

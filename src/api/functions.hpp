@@ -108,8 +108,7 @@ constexpr Checked<Offset> move_prev_char(UnreadStr, Offset, Offset end_offs) noe
 }
 
 // The offset of the character after the one at start_offs, within start_offs..end_offs.
-constexpr Checked<Offset> move_next_char(Bytes text, Offset start_offs, Offset end_offs,
-                                         ByteEncoding mode) noexcept {
+constexpr Checked<Offset> move_next_char(Bytes text, Offset start_offs, Offset end_offs, ByteEncoding mode) noexcept {
     constexpr const char* name = "move_next_char";
     const Checked<Offset> after = move_next_char(UnreadStr{}, start_offs, end_offs);  // one unit on
     if (!after) return after;
@@ -131,8 +130,7 @@ constexpr Checked<Offset> move_next_char(Bytes text, Offset start_offs, Offset e
 }
 
 // The offset at which the character before end_offs begins, no lower than start_offs.
-constexpr Checked<Offset> move_prev_char(Bytes text, Offset start_offs, Offset end_offs,
-                                         ByteEncoding mode) noexcept {
+constexpr Checked<Offset> move_prev_char(Bytes text, Offset start_offs, Offset end_offs, ByteEncoding mode) noexcept {
     constexpr const char* name = "move_prev_char";
     const Checked<Offset> before = move_prev_char(UnreadStr{}, start_offs, end_offs);  // one unit back
     if (!before) return before;
@@ -170,9 +168,8 @@ inline Checked<Offset> calc_width(const StrView& text, int start_offs, int end_o
 inline Checked<Offset> calc_width(Bytes text, int start_offs, int end_offs, ByteEncoding mode) noexcept {
     const Offset range_end = detail::end_of_width_range(end_offs, text.count);
     if (mode != ENC_UTF8) return {range_end - start_offs};
-    return detail::over_range<Offset>("calc_width", start_offs, range_end, text.count, 0, [&](Offset end) {
-        return utf8_width(text.data, text.count, start_offs, end);
-    });
+    return detail::over_range<Offset>("calc_width", start_offs, range_end, text.count, 0,
+                                      [&](Offset end) { return utf8_width(text.data, text.count, start_offs, end); });
 }
 
 // A negative pref_col stops the search before its first unit, whatever that holds.

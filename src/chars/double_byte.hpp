@@ -36,8 +36,7 @@ constexpr int double_byte_position(const std::uint8_t* text, Offset line_start, 
         if (pos == line_start) return not_double_byte;
         // 0x80 can begin a character but never takes a second byte below 0x80.
         if (text[pos - 1] >= 0x81)
-            return detail::high_byte_run_class(text, line_start, pos - 1) == first_half ? second_half
-                                                                                         : not_double_byte;
+            return detail::high_byte_run_class(text, line_start, pos - 1) == first_half ? second_half : not_double_byte;
     }
     if (!is_high_byte(b)) return not_double_byte;
     return detail::high_byte_run_class(text, line_start, pos);

@@ -16,14 +16,11 @@ struct WidthRow {
 // The single source of every width. A row runs from the previous bound + 1 to its
 // own bound; the first row also takes every negative ordinal.
 inline constexpr std::array<WidthRow, 38> width_table = {{
-    {126, 1},     {159, 0},     {687, 1},     {710, 0},     {711, 1},
-    {727, 0},     {733, 1},     {879, 0},     {1154, 1},    {1161, 0},
-    {4347, 1},    {4447, 2},    {7467, 1},    {7521, 0},    {8369, 1},
-    {8426, 0},    {9000, 1},    {9002, 2},    {11021, 1},   {12350, 2},
-    {12351, 1},   {12438, 2},   {12442, 0},   {19893, 2},   {19967, 1},
-    {55203, 2},   {63743, 1},   {64106, 2},   {65039, 1},   {65059, 0},
-    {65131, 2},   {65279, 1},   {65376, 2},   {65500, 1},   {65510, 2},
-    {120831, 1},  {262141, 2},  {1114109, 1},
+    {126, 1},   {159, 0},   {687, 1},   {710, 0},    {711, 1},    {727, 0},     {733, 1},   {879, 0},
+    {1154, 1},  {1161, 0},  {4347, 1},  {4447, 2},   {7467, 1},   {7521, 0},    {8369, 1},  {8426, 0},
+    {9000, 1},  {9002, 2},  {11021, 1}, {12350, 2},  {12351, 1},  {12438, 2},   {12442, 0}, {19893, 2},
+    {19967, 1}, {55203, 2}, {63743, 1}, {64106, 2},  {65039, 1},  {65059, 0},   {65131, 2}, {65279, 1},
+    {65376, 2}, {65500, 1}, {65510, 2}, {120831, 1}, {262141, 2}, {1114109, 1},
 }};
 
 // Ordinals past the last bound measure 1.
@@ -44,15 +41,16 @@ constexpr bool table_is_well_formed() {
     std::int32_t previous_bound = -1;
     int previous_width = -1;
     for (const WidthRow& row : width_table) {
-        if (row.bound <= previous_bound) return false;            // strictly ascending
+        if (row.bound <= previous_bound) return false;  // strictly ascending
         if (row.width < 0 || row.width > 2) return false;
-        if (row.width == previous_width) return false;            // neighbours differ
+        if (row.width == previous_width) return false;  // neighbours differ
         previous_bound = row.bound;
         previous_width = row.width;
     }
     return previous_bound == 1114109;
 }
-static_assert(table_is_well_formed(), "width_table: ascending bounds, widths 0-2, neighbours differ, last bound U+10FFFD");
+static_assert(table_is_well_formed(),
+              "width_table: ascending bounds, widths 0-2, neighbours differ, last bound U+10FFFD");
 static_assert(width_table[0].width == 1, "the first row (and so every negative ordinal) measures 1");
 
 // Two-level index: ordinals 0..0x10FFFF in blocks of 256. A block that holds no
@@ -138,11 +136,11 @@ static_assert(index_agrees_at_bounds(), "derived width index disagrees with widt
 constexpr int lookup_width(std::int32_t ord) noexcept {
     const auto u = static_cast<std::uint32_t>(ord);
     if (u >= static_cast<std::uint32_t>(detail::indexed_ordinals)) return width_past_table;
-    return detail::width_index.widths[detail::width_index.block_of[u >> detail::block_bits]]
-                                     [u & (detail::block_size - 1)];
+    return detail::width_index
+        .widths[detail::width_index.block_of[u >> detail::block_bits]][u & (detail::block_size - 1)];
 }
 
-static_assert(lookup_width(-1) == 1 && lookup_width(14) == 0 && lookup_width(127) == 0 &&
-              lookup_width(0x4E00) == 2 && lookup_width(0x10FFFE) == 1 && lookup_width(0x7FFFFFFF) == 1);
+static_assert(lookup_width(-1) == 1 && lookup_width(14) == 0 && lookup_width(127) == 0 && lookup_width(0x4E00) == 2 &&
+              lookup_width(0x10FFFE) == 1 && lookup_width(0x7FFFFFFF) == 1);
 
 }  // namespace termcols

@@ -115,16 +115,17 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m256i astral_lanes(__m256i x) noexcept {
         const __m256i d = _mm256_xor_si256(_mm256_sub_epi32(x, _mm256_set1_epi32(astral_wide.lo)),
                                            _mm256_set1_epi32(static_cast<int>(0x80000000u)));
-        return _mm256_cmpgt_epi32(
-            _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)),
-            d);
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(
+                                      static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)),
+                                  d);
     }
     static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
         return _mm256_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));
     }
     static TERMCOLS_FORCE_INLINE __m256i beyond_bmp_lanes(__m256i x) noexcept {
         const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-        return _mm256_cmpgt_epi32(_mm256_xor_si256(x, flip), _mm256_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u)));
+        return _mm256_cmpgt_epi32(_mm256_xor_si256(x, flip),
+                                  _mm256_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u)));
     }
     static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
         return _mm256_packs_epi32(beyond_bmp_lanes(r.a), beyond_bmp_lanes(r.b));

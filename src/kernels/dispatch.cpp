@@ -51,15 +51,15 @@ constexpr Kernel scalar_kernel{"scalar",
                                scalar_utf16_width};
 
 // Every kernel namespace gives the same overloads; this picks each by its type.
-#define TERMCOLS_KERNEL_TABLE(ns)                                                              \
-    Kernel {                                                                                   \
-        #ns, static_cast<Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::width),         \
-            static_cast<Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::width),         \
-            static_cast<Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::width),         \
-            static_cast<Found (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::search),  \
-            static_cast<Found (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::search), \
-            static_cast<Found (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::search), \
-            ns::utf8_width, ns::utf8_search, ns::beyond_bmp, ns::utf16_width                   \
+#define TERMCOLS_KERNEL_TABLE(ns)                                                                                      \
+    Kernel {                                                                                                           \
+#ns, static_cast < Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::width),                               \
+            static_cast < Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::width),                               \
+            static_cast < Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::width),                               \
+            static_cast < Found (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::search),                  \
+            static_cast < Found (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::search),                 \
+            static_cast < Found (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::search), ns::utf8_width, \
+            ns::utf8_search, ns::beyond_bmp, ns::utf16_width                                                           \
     }
 
 constexpr Kernel words_kernel = TERMCOLS_KERNEL_TABLE(words);

@@ -23,7 +23,7 @@ struct Kernel {
     Found (*search4)(const std::uint32_t*, Offset, std::int32_t) noexcept;
     Offset (*utf8_width)(const std::uint8_t*, Offset, Offset, Offset) noexcept;
     Found (*utf8_search)(const std::uint8_t*, Offset, Offset, Offset, std::int32_t) noexcept;
-    Offset (*beyond_bmp4)(const std::uint32_t*, Offset) noexcept;  // code points above U+FFFF
+    Offset (*beyond_bmp4)(const std::uint32_t*, Offset) noexcept;   // code points above U+FFFF
     Offset (*utf16_width4)(const std::uint32_t*, Offset) noexcept;  // as UTF-16 units, a pair 2 columns
 };
 

@@ -44,7 +44,9 @@ struct Bytes {
     static TERMCOLS_FORCE_INLINE std::uint64_t to_bits(V m) noexcept {
         return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(m), 4)), 0);
     }
-    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return to_bits(vcltq_s8(vreinterpretq_s8_u8(x), vdupq_n_s8(0))); }
+    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
+        return to_bits(vcltq_s8(vreinterpretq_s8_u8(x), vdupq_n_s8(0)));
+    }
     static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept { return to_bits(zero_width(x)); }
     static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
         Offset zeros = 0;
@@ -85,9 +87,13 @@ struct Units {
     };
 
     static TERMCOLS_FORCE_INLINE V load16(const std::uint16_t* p) noexcept { return vld1q_u16(p); }
-    static TERMCOLS_FORCE_INLINE Raw load32(const std::uint32_t* p) noexcept { return {vld1q_u32(p), vld1q_u32(p + 4)}; }
+    static TERMCOLS_FORCE_INLINE Raw load32(const std::uint32_t* p) noexcept {
+        return {vld1q_u32(p), vld1q_u32(p + 4)};
+    }
     // Unsigned saturation takes everything above U+FFFF to U+FFFF.
-    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept { return vcombine_u16(vqmovn_u32(r.a), vqmovn_u32(r.b)); }
+    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
+        return vcombine_u16(vqmovn_u32(r.a), vqmovn_u32(r.b));
+    }
     static TERMCOLS_FORCE_INLINE uint32x4_t astral_lanes(uint32x4_t x) noexcept {
         return vcleq_u32(vsubq_u32(x, vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.lo))),
                          vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo)));

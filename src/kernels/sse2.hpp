@@ -114,8 +114,8 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m128i astral_lanes(__m128i x) noexcept {
         const __m128i d = _mm_xor_si128(_mm_sub_epi32(x, _mm_set1_epi32(astral_wide.lo)),
                                         _mm_set1_epi32(static_cast<int>(0x80000000u)));
-        return _mm_cmplt_epi32(
-            d, _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)));
+        return _mm_cmplt_epi32(d, _mm_set1_epi32(static_cast<int>(
+                                      static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)));
     }
     static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
         return _mm_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));

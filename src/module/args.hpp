@@ -99,8 +99,8 @@ struct IntArg {  // "i"
 // Converts the arguments into a..., as PyArg_ParseTuple with format would. An
 // argument left out keeps the value it had.
 template <class... A>
-TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* function, Format format,
-             A&... a) {
+TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* function,
+                                   Format format, A&... a) {
     if (refuse_keywords(kwnames, function)) return false;
     if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)}) {
         // The fast shapes have no side effects, so a shape found halfway can still

@@ -34,8 +34,7 @@ PyObject* decode_char(Vector args, Py_ssize_t nargs, PyObject* kwnames, const ch
     OffsetArg pos;
     api::Bytes bytes{};
     Held held;
-    if (!convert(args, nargs, kwnames, function, "On", text, pos) || !bytes_of(text.value, bytes, held))
-        return nullptr;
+    if (!convert(args, nargs, kwnames, function, "On", text, pos) || !bytes_of(text.value, bytes, held)) return nullptr;
     return build(decode(bytes, pos.value));
 }
 
@@ -75,8 +74,7 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
         // A str with other offsets, a wrong count or an object without a buffer: the
         // parser's own conversions and messages.
         const char* data = nullptr;
-        if (!parse_with_format(args, nargs, "s#nn", &data, &bytes.count, &line_start.value, &pos.value))
-            return nullptr;
+        if (!parse_with_format(args, nargs, "s#nn", &data, &bytes.count, &line_start.value, &pos.value)) return nullptr;
         bytes.data = reinterpret_cast<const std::uint8_t*>(data);
     }
     return build(api::within_double_byte(bytes, line_start.value, pos.value));
@@ -158,8 +156,8 @@ PyObject* calc_text_pos(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwna
     case TextKind::str:
         return build(api::calc_text_pos(arg.str, start_offs.value, end_offs.value, pref_col.value));
     case TextKind::bytes:
-        return build(api::calc_text_pos(arg.bytes, start_offs.value, end_offs.value, pref_col.value,
-                                        current_byte_encoding()));
+        return build(
+            api::calc_text_pos(arg.bytes, start_offs.value, end_offs.value, pref_col.value, current_byte_encoding()));
     case TextKind::neither:
         break;
     }

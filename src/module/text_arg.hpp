@@ -126,8 +126,8 @@ TERMCOLS_COLD inline bool raise_fault(Fault fault, const char* function, const c
         PyErr_Format(PyExc_IndexError, "%s: Argument \"%s\" is before \"line_start\".", function, argument);
         break;
     case Fault::overflow:
-        PyErr_Format(PyExc_OverflowError, "%s: the result for argument \"%s\" does not fit in an offset.",
-                     function, argument);
+        PyErr_Format(PyExc_OverflowError, "%s: the result for argument \"%s\" does not fit in an offset.", function,
+                     argument);
         break;
     }
     return false;

@@ -6,67 +6,82 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-static PyObject *get_byte_encoding(PyObject *self, PyObject *args) {
+static PyObject* get_byte_encoding(PyObject* self, PyObject* args) {
     (void)self;
     if (!PyArg_ParseTuple(args, "")) return NULL;
     return PyTuple_New(0);
 }
 
-static PyObject *set_byte_encoding(PyObject *self, PyObject *args) {
-    const char *name = NULL;
+static PyObject* set_byte_encoding(PyObject* self, PyObject* args) {
+    const char* name = NULL;
     (void)self;
     if (!PyArg_ParseTuple(args, "s", &name)) return NULL;
     return Py_BuildValue("(s)", name);
 }
 
-static PyObject *get_width(PyObject *self, PyObject *args) {
+static PyObject* get_width(PyObject* self, PyObject* args) {
     int ord = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "i", &ord)) return NULL;
     return Py_BuildValue("(i)", ord);
 }
 
-static PyObject *text_and_offset(PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* text_and_offset(PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t pos = 0;
     if (!PyArg_ParseTuple(args, "On", &text, &pos)) return NULL;
     return Py_BuildValue("(On)", text, pos);
 }
 
-static PyObject *decode_one(PyObject *self, PyObject *args) { (void)self; return text_and_offset(args); }
-static PyObject *decode_one_right(PyObject *self, PyObject *args) { (void)self; return text_and_offset(args); }
-static PyObject *is_wide_char(PyObject *self, PyObject *args) { (void)self; return text_and_offset(args); }
+static PyObject* decode_one(PyObject* self, PyObject* args) {
+    (void)self;
+    return text_and_offset(args);
+}
+static PyObject* decode_one_right(PyObject* self, PyObject* args) {
+    (void)self;
+    return text_and_offset(args);
+}
+static PyObject* is_wide_char(PyObject* self, PyObject* args) {
+    (void)self;
+    return text_and_offset(args);
+}
 
 /* The bytes are not copied: an object the conversion accepts may already have let go of
  * them (that is the fault termcols refuses such objects for); the count is enough. */
-static PyObject *within_double_byte(PyObject *self, PyObject *args) {
-    const char *data = NULL;
+static PyObject* within_double_byte(PyObject* self, PyObject* args) {
+    const char* data = NULL;
     Py_ssize_t count = 0, line_start = 0, pos = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "s#nn", &data, &count, &line_start, &pos)) return NULL;
     return Py_BuildValue("(nnn)", count, line_start, pos);
 }
 
-static PyObject *text_and_range(PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* text_and_range(PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t start_offs = 0, end_offs = 0;
     if (!PyArg_ParseTuple(args, "Onn", &text, &start_offs, &end_offs)) return NULL;
     return Py_BuildValue("(Onn)", text, start_offs, end_offs);
 }
 
-static PyObject *move_prev_char(PyObject *self, PyObject *args) { (void)self; return text_and_range(args); }
-static PyObject *move_next_char(PyObject *self, PyObject *args) { (void)self; return text_and_range(args); }
+static PyObject* move_prev_char(PyObject* self, PyObject* args) {
+    (void)self;
+    return text_and_range(args);
+}
+static PyObject* move_next_char(PyObject* self, PyObject* args) {
+    (void)self;
+    return text_and_range(args);
+}
 
-static PyObject *calc_width(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* calc_width(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     int start_offs = 0, end_offs = 0;
     (void)self;
     if (!PyArg_ParseTuple(args, "O|ii", &text, &start_offs, &end_offs)) return NULL;
     return Py_BuildValue("(Oii)", text, start_offs, end_offs);
 }
 
-static PyObject *calc_text_pos(PyObject *self, PyObject *args) {
-    PyObject *text = NULL;
+static PyObject* calc_text_pos(PyObject* self, PyObject* args) {
+    PyObject* text = NULL;
     Py_ssize_t start_offs = 0, end_offs = 0;
     int pref_col = 0;
     (void)self;

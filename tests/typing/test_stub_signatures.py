@@ -89,11 +89,15 @@ def test_stub_signature_matches_the_module(name):
             function(*args[1:], **{params[0].arg: args[0]})
 
 
-@pytest.mark.parametrize("name", sorted(n for n, f in stub_functions().items()
-                                        if any(ast.unparse(p.annotation) == "str | bytes"
-                                               for p in f.args.posonlyargs)))
+@pytest.mark.parametrize(
+    "name",
+    sorted(
+        n
+        for n, f in stub_functions().items()
+        if any(ast.unparse(p.annotation) == "str | bytes" for p in f.args.posonlyargs)
+    ),
+)
 def test_str_or_bytes_parameters_take_a_str(name):
     node = stub_functions()[name]
-    args = ["ab" if ast.unparse(p.annotation) == "str | bytes" else sample(p.annotation)
-            for p in node.args.posonlyargs]
+    args = ["ab" if ast.unparse(p.annotation) == "str | bytes" else sample(p.annotation) for p in node.args.posonlyargs]
     check_result(getattr(termcols, name)(*args), node.returns)

@@ -49,4 +49,3 @@ def decode(data: bytes) -> int:
 def double_byte(data: bytes, text: str) -> int:
     half: int = termcols.within_double_byte(data, 0, len(data) - 1)
     return half + termcols.within_double_byte(text, 0, 0)
-
