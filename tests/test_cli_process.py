@@ -1,7 +1,9 @@
 """The installed `termcols` command as a process: exit statuses, failing and
 closed standard streams, a broken pipe, interrupts, and running as a module."""
 
+import inspect
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -127,8 +129,13 @@ def test_interrupt_ends_quietly_with_130(phase, tmp_path):
 
 
 def test_interrupt_while_starting_has_no_traceback_from_the_command():
-    # Python's own start-up comes before any of the command's code; from the
-    # command's first statement on an interrupt ends it with 130.
+    # Python's own start-up (the launcher, the import system, the first lines of
+    # the command's file) comes before the command's handler goes in; from there
+    # on an interrupt ends it with 130 and says nothing.
+    import termcols_cli
+
+    source = inspect.getsource(termcols_cli).splitlines()
+    handler_line = next(i for i, line in enumerate(source, 1) if "signal.signal(signal.SIGINT" in line)
     for delay in (0.03, 0.05, 0.08):
         proc = subprocess.Popen(
             [TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
@@ -139,7 +146,8 @@ def test_interrupt_while_starting_has_no_traceback_from_the_command():
         if proc.returncode == 130:
             assert stderr == b""
         else:  # still inside the interpreter's start-up on a slow machine
-            assert b"termcols_cli.py" not in stderr
+            frames = [int(n) for n in re.findall(rb'termcols_cli\.py", line (\d+)', stderr)]
+            assert all(n <= handler_line for n in frames), stderr
 
 
 def test_runs_as_a_module(tmp_path):
