@@ -186,7 +186,7 @@ def test_the_mode_is_shared_by_every_thread():
         set_in_thread(mode)
         assert termcols.get_byte_encoding() == mode
         seen = []
-        t = threading.Thread(target=lambda: seen.append(termcols.get_byte_encoding()))
+        t = threading.Thread(target=lambda out=seen: out.append(termcols.get_byte_encoding()))
         t.start()
         t.join()
         assert seen == [mode]
