@@ -39,5 +39,12 @@ cmake --build "$work/cmake"
 
 # A Wine prefix of its own, made on first use; no display, no Wine chatter.
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One wine server for all the checks, ended with the script: a check that started while
+# the previous one's server was shutting down failed at once, with no output. The prefix
+# is this folder's own, so a server still on it is an earlier run's: wait for it first.
+wineserver=/usr/lib/wine/wineserver
+"$wineserver" -w
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$work/cmake" --output-on-failure
