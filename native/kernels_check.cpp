@@ -357,6 +357,55 @@ std::vector<std::uint8_t> utf8_text(Gen& gen, std::size_t n_points) {
     return out;
 }
 
+// Long runs of 3-byte characters (ideographs, kana, the width ranges' bounds, encoded
+// surrogates), now and then broken by another character or a malformed piece: the
+// kernels measure such runs a block of characters at a time.
+std::vector<std::uint8_t> utf8_three_byte_text(Gen& gen, std::size_t n_points) {
+    static const std::vector<std::vector<std::uint8_t>> breaks = {{0x20},
+                                                                  {0x7F},
+                                                                  {0xCC, 0x81},
+                                                                  {0xF0, 0x9F, 0x98, 0x80},
+                                                                  {0xE0, 0x9F, 0xBF},
+                                                                  {0xE0, 0xA0, 0x80},
+                                                                  {0xE4, 0xB8},
+                                                                  {0xE4, 0x41, 0x41},
+                                                                  {0x80},
+                                                                  {0xEF, 0xBF, 0xC0},
+                                                                  {0xF0},
+                                                                  {0xED, 0xBF, 0xBF}};
+    std::vector<std::uint32_t> threes;
+    for (const std::uint32_t c : gen.points)
+        if (c >= 0x800 && c <= 0xFFFF) threes.push_back(c);
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < n_points; ++i) {
+        if (gen.below(40) == 0) {
+            const auto& b = breaks[gen.below(breaks.size())];
+            out.insert(out.end(), b.begin(), b.end());
+            continue;
+        }
+        std::uint32_t c;
+        switch (gen.below(4)) {
+        case 0:
+            c = threes[gen.below(threes.size())];
+            break;
+        case 1:
+            c = 0x800 + static_cast<std::uint32_t>(gen.below(0x10000 - 0x800));
+            break;
+        case 2:
+            c = 0x3000 + static_cast<std::uint32_t>(gen.below(0x100));
+            break;
+        default:
+            c = 0x4E00 + static_cast<std::uint32_t>(gen.below(0x5000));
+            break;
+        }
+        out.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));  // surrogates too, as the decoder takes them
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    }
+    if (gen.below(3) == 0) out.push_back(0xE4);  // end inside a sequence
+    return out;
+}
+
 void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
     const Guarded<std::uint8_t> g(bytes);
     for (const Kernel* k : kernels::available_kernels())
@@ -396,6 +445,20 @@ void check_every_ordinal() {
             const Offset expect = kernels::scalar::width(bmp.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs2", i, i + window, got, expect);
+        }
+        // Every 3-byte ordinal (surrogates included) as UTF-8, in windows of 40 characters.
+        std::vector<std::uint8_t> threes;
+        for (std::uint32_t c = 0x800; c <= 0xFFFF; ++c) {
+            threes.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
+            threes.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+            threes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+        }
+        const auto n3 = static_cast<Offset>(threes.size());
+        for (Offset i = 0; i + 3 * window <= n3; i += 3) {
+            const Offset got = k->utf8_width(threes.data(), n3, i, i + 3 * window);
+            const Offset expect = kernels::scalar::utf8_width(threes.data(), n3, i, i + 3 * window);
+            ++checks;
+            if (got != expect) fail(*k, "every ordinal", "utf8", i, i + 3 * window, got, expect);
         }
         std::vector<std::uint8_t> bytes(256 + 64);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
@@ -568,6 +631,7 @@ int main(int argc, char** argv) {
         check_unit_text<std::uint16_t>(gen.text(0xFF, n), gen);
         check_unit_text<std::uint32_t>(gen.text(0xFFFF, n), gen);
         check_utf8_text(utf8_text(gen, n), gen);
+        check_utf8_text(utf8_three_byte_text(gen, n), gen);
     }
 #ifdef CHECK_HUGE
     const char* skip = std::getenv("TERMCOLS_SKIP_HUGE");

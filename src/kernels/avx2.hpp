@@ -170,8 +170,144 @@ struct Units {
     }
 };
 
-#include "kernels/byte_walks.inc"
 #include "kernels/unit_walks.inc"
+
+// Runs of 3-byte characters (CJK text) 16 at a time. Each half of a block gathers
+// the bytes of four characters into 32-bit lanes with one shuffle; the lanes are
+// tested and joined as utf8_run_width does it one by one, then packed into the 16-bit
+// lanes that the walks over 2-byte storage measure. These run_width and run_search
+// hide the shared ones for the byte walks below, and leave them the characters after
+// the last block.
+inline constexpr Offset three_chars = 16, three_bytes = 3 * three_chars;
+
+TERMCOLS_FORCE_INLINE __m128i load128(const std::uint8_t* q) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>.
+TERMCOLS_FORCE_INLINE __m256i three_ordinals(__m256i w) noexcept {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
+                                           _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
+                           _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
+}
+
+// The 16 characters from p (48 bytes) as flipped units, in the lane order of the
+// pack (characters 0-3, 8-11, 4-7, 12-15), or false where one of them is not a
+// sequence of 3 bytes that decode_utf8 takes whole.
+TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m256i& units) noexcept {
+    using Form = Utf8Form<3>;
+    const __m256i gather = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2, -128,
+                                            3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    // The last 12 bytes are read as the last 16, so that no load passes p + 48.
+    const __m256i gather_last = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
+                                                 -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    const __m256i a =
+        _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load128(p)), load128(p + 12), 1), gather);
+    const __m256i b = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(load128(p + 24)), load128(p + 32), 1), gather_last);
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(Form::mask));
+    const __m256i form = _mm256_set1_epi32(static_cast<int>(Form::form));
+    const __m256i oa = three_ordinals(a), ob = three_ordinals(b);
+    const __m256i below = _mm256_set1_epi32(static_cast<int>(Form::smallest - 1));
+    const __m256i ok = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(a, mask), form),
+                                                         _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), form)),
+                                        _mm256_and_si256(_mm256_cmpgt_epi32(oa, below), _mm256_cmpgt_epi32(ob, below)));
+    if (_mm256_movemask_epi8(ok) != -1) return false;
+    units = _mm256_xor_si256(_mm256_packus_epi32(oa, ob), _mm256_set1_epi16(-0x8000));
+    return true;
+}
+
+// Whether a block may start at p: its last lead lies before end, its bytes inside
+// the text, and its first, middle and last characters look like 3-byte ones (a cheap test
+// that keeps other text, and runs broken by spaces, off the block path).
+TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end, Offset p) noexcept {
+    return (text[p] & 0xF0) == 0xE0 && end - p > three_bytes - 3 && count - p >= three_bytes &&
+           (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
+}
+
+// All ones in the lanes of the last k characters of a block (0 < k < 16).
+TERMCOLS_FORCE_INLINE __m256i last_three_chars(Offset k) noexcept {
+    const __m256i index = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+    return _mm256_cmpgt_epi16(index, _mm256_set1_epi16(static_cast<short>(three_chars - 1 - k)));
+}
+
+// After at least one block, the characters left before end (fewer than a block)
+// come from the block that ends with them, its earlier lanes (taken already) masked
+// off; k gets their number, 0 where they are not all of 3 bytes.
+TERMCOLS_FORCE_INLINE Offset last_three_width(const std::uint8_t* text, Offset count, Offset end, Offset p,
+                                              Offset& k) noexcept {
+    k = (end - p + 2) / 3;  // the leads at p, p + 3, ... before end
+    __m256i units;
+    if (k >= three_chars || count - p < 3 * k || !three_units(text + p + 3 * k - three_bytes, units)) {
+        k = 0;
+        return 0;
+    }
+    return k + Units::sum(Units::and_(plane_deltas(units), last_three_chars(k)));
+}
+
+// Blocks from pos on (three_block_at(pos) holds), then the characters left before
+// end when they make less than a block; pos moves past them.
+TERMCOLS_FORCE_INLINE Offset three_blocks_width(const std::uint8_t* text, Offset count, Offset end,
+                                                Offset& pos) noexcept {
+    Offset sum = 0, p = pos, blocks = 0;
+    __m256i units, acc = Units::zero();
+    // Each block moves a lane by one at most: the lanes are summed before they can wrap.
+    while (end - p > three_bytes - 3 && count - p >= three_bytes && three_units(text + p, units)) {
+        acc = Units::add(acc, plane_deltas(units));
+        p += three_bytes;
+        if (++blocks == blocks_per_sum) {
+            sum += blocks * three_chars + Units::sum(acc);
+            acc = Units::zero();
+            blocks = 0;
+        }
+    }
+    sum += blocks * three_chars + Units::sum(acc);
+    if (p != pos && p < end) {
+        Offset k = 0;
+        sum += last_three_width(text, count, end, p, k);
+        p += 3 * k;
+    }
+    pos = p;
+    return sum;
+}
+
+// The same blocks, each taken only when the column after it stays at or below pref_col.
+TERMCOLS_FORCE_INLINE void three_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
+                                               std::int32_t& col, std::int32_t pref_col) noexcept {
+    Offset p = pos;
+    __m256i units;
+    while (end - p > three_bytes - 3 && count - p >= three_bytes && three_units(text + p, units)) {
+        const auto w = static_cast<std::int32_t>(three_chars + Units::sum(plane_deltas(units)));
+        if (w > pref_col - col) break;
+        col += w;
+        p += three_bytes;
+    }
+    if (p != pos && p < end && end - p <= three_bytes - 3) {
+        Offset k = 0;
+        const auto w = static_cast<std::int32_t>(last_three_width(text, count, end, p, k));
+        if (k > 0 && w <= pref_col - col) {
+            col += w;
+            p += 3 * k;
+        }
+    }
+    pos = p;
+}
+
+template <int length>
+TERMCOLS_FORCE_INLINE Offset utf8_run_width(const std::uint8_t* text, Offset count, Offset end, Offset& pos) noexcept {
+    Offset sum = 0;
+    if (length == 3 && three_block_at(text, count, end, pos)) sum = three_blocks_width(text, count, end, pos);
+    return sum + kernels::utf8_run_width<length>(text, count, end, pos);
+}
+
+template <int length>
+TERMCOLS_FORCE_INLINE bool utf8_run_search(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
+                                           std::int32_t& col, std::int32_t pref_col) noexcept {
+    if (length == 3 && three_block_at(text, count, end, pos)) three_blocks_search(text, count, end, pos, col, pref_col);
+    return kernels::utf8_run_search<length>(text, count, end, pos, col, pref_col);
+}
+
+#include "kernels/byte_walks.inc"
 
 TERMCOLS_AVX2_END
 
