@@ -55,6 +55,17 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
     OffsetArg line_start, pos;
     api::Bytes bytes{};
     Held held;
+#if defined(PYPY_VERSION)
+    // A str subclass through its exact copy, as everywhere else (see readable()).
+    PyObject* exact_args[3];
+    if (nargs == 3 && PyUnicode_Check(args[0]) && !PyUnicode_CheckExact(args[0])) {
+        exact_args[0] = readable(args[0], &PyUnicode_Type, held);
+        if (exact_args[0] == nullptr) return nullptr;
+        exact_args[1] = args[1];
+        exact_args[2] = args[2];
+        args = exact_args;
+    }
+#endif
     PyObject* const text = nargs == 3 ? args[0] : nullptr;
     if (text != nullptr && PyBytes_Check(text)) {
         // Bytes convert without side effects, so the offsets after them keep their order.
