@@ -15,6 +15,7 @@
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
+#include "kernels/portability.hpp"
 #include "text/byte_encoding.hpp"
 #include "text/column.hpp"
 #include "text/stepping.hpp"
@@ -81,7 +82,7 @@ constexpr Checked<int> within_double_byte(Bytes text, Offset line_start, Offset 
     return {double_byte_position(text.data, line_start, pos)};
 }
 
-inline Checked<bool> is_wide_char(const StrView& text, Offset offs) noexcept {
+TERMCOLS_FORCE_INLINE Checked<bool> is_wide_char(const StrView& text, Offset offs) noexcept {
     return with_units(text, [&](const auto& units) -> Checked<bool> {
         if (!units.holds(offs)) return fail<bool>(Fault::outside, "is_wide_char", "offs");
         return {char_is_wide(units, offs)};
@@ -154,7 +155,7 @@ constexpr Checked<Offset> move_prev_char(Bytes text, Offset start_offs, Offset e
     return {pos};
 }
 
-inline Checked<Offset> calc_width(const StrView& text, int start_offs, int end_offs) noexcept {
+TERMCOLS_FORCE_INLINE Checked<Offset> calc_width(const StrView& text, int start_offs, int end_offs) noexcept {
     return with_units(text, [&](const auto& units) {
         // The length is counted only when the end asks for it.
         const Offset range_end = end_offs == 0 || end_offs == -1 ? units.size() : units.clamp(end_offs);
@@ -173,8 +174,8 @@ inline Checked<Offset> calc_width(Bytes text, int start_offs, int end_offs, Byte
 }
 
 // A negative pref_col stops the search before its first unit, whatever that holds.
-inline Checked<ColumnPos> calc_text_pos(const StrView& text, Offset start_offs, Offset end_offs,
-                                        std::int32_t pref_col) noexcept {
+TERMCOLS_FORCE_INLINE Checked<ColumnPos> calc_text_pos(const StrView& text, Offset start_offs, Offset end_offs,
+                                                       std::int32_t pref_col) noexcept {
     const ColumnPos nothing_taken{start_offs, 0};
     if (pref_col < 0) return {nothing_taken};
     return with_units(text, [&](const auto& units) {
