@@ -2,19 +2,12 @@
 // importer and interpreter.
 #include "module/byte_encoding.hpp"
 
-#include <atomic>
 #include <cstring>
 
 #include "module/args.hpp"
 
 namespace termcols::module {
 namespace {
-
-// Static, not set by initialisation: a re-import never resets it. Atomic, since
-// calls run without the GIL on a free-threaded interpreter; the mode orders nothing
-// else, so relaxed loads and stores are enough for every call to see one whole value.
-std::atomic<ByteEncoding> byte_encoding{ENC_UTF8};
-static_assert(std::atomic<ByteEncoding>::is_always_lock_free);
 
 struct EncodingName {
     ByteEncoding value;
@@ -23,8 +16,6 @@ struct EncodingName {
 constexpr EncodingName encoding_names[] = {{ENC_UTF8, "utf8"}, {ENC_WIDE, "wide"}, {ENC_NARROW, "narrow"}};
 
 }  // namespace
-
-ByteEncoding current_byte_encoding() noexcept { return byte_encoding.load(std::memory_order_relaxed); }
 
 PyObject* get_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     if (refuse_keywords(kwnames, "get_byte_encoding")) return nullptr;
