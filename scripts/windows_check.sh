@@ -43,6 +43,7 @@ export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,ms
 # the previous one's server was shutting down failed at once, with no output. The prefix
 # is this folder's own, so a server still on it is an earlier run's: wait for it first.
 wineserver=/usr/lib/wine/wineserver
+mkdir -p "$WINEPREFIX"  # the server needs the folder; wine fills an empty one on first use
 "$wineserver" -w
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
