@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -406,6 +407,75 @@ std::vector<std::uint8_t> utf8_three_byte_text(Gen& gen, std::size_t n_points) {
     return out;
 }
 
+// Text as scripts are written: short runs of 1-, 2-, 3- and 4-byte characters (words
+// between spaces, marks after letters), malformed pieces among them, so that the walk
+// between blocks switches length at every character and meets each piece at every
+// offset of its word; the text may end inside a sequence.
+std::vector<std::uint8_t> utf8_short_runs(Gen& gen, std::size_t n_runs) {
+    static const std::vector<std::vector<std::uint8_t>> malformed = {{0x80},
+                                                                     {0xBF, 0x80},
+                                                                     {0xC1, 0xBF},
+                                                                     {0xC2},
+                                                                     {0xDF, 0xC0},
+                                                                     {0xE0, 0x9F, 0xBF},
+                                                                     {0xED, 0xA0, 0x80},
+                                                                     {0xEF, 0xBF},
+                                                                     {0xF0, 0x8F, 0xBF, 0xBF},
+                                                                     {0xF4, 0x90, 0x80, 0x80},
+                                                                     {0xF7, 0xBF, 0xBF, 0xBF},
+                                                                     {0xF0, 0x9F, 0x98},
+                                                                     {0xF8, 0x80},
+                                                                     {0xFF}};
+    static const std::uint32_t lows[] = {0x80, 0x300, 0x36F, 0x370, 0x3B1, 0x430, 0x483, 0x489, 0x7FF};
+    static const std::uint32_t threes[] = {0x800,  0x1100, 0x115F, 0x1160, 0x3000, 0x3099, 0x4E00,
+                                           0xAC00, 0xD7A3, 0xD800, 0xDFFF, 0xFE00, 0xFF01, 0xFFFF};
+    static const std::uint32_t fours[] = {0x10000, 0x1D7FF, 0x1D800, 0x1F600, 0x3FFFD, 0x3FFFE, 0x10FFFF};
+    std::vector<std::uint8_t> out;
+    for (std::size_t r = 0; r < n_runs; ++r) {
+        const std::size_t len = 1 + gen.below(6);
+        const auto kind = gen.below(5);
+        for (std::size_t i = 0; i < len; ++i) {
+            std::uint32_t c;
+            switch (kind) {
+            case 0:
+                c = gen.below(4) == 0 ? static_cast<std::uint32_t>(gen.below(0x80)) : 0x61;
+                break;
+            case 1:
+                c = gen.below(2) ? lows[gen.below(std::size(lows))]
+                                 : 0x80 + static_cast<std::uint32_t>(gen.below(0x780));
+                break;
+            case 2:
+                c = gen.below(2) ? threes[gen.below(std::size(threes))]
+                                 : 0x800 + static_cast<std::uint32_t>(gen.below(0xF800));
+                break;
+            case 3:
+                c = fours[gen.below(std::size(fours))];
+                break;
+            default:
+                c = gen.below(2) ? 0x20 : lows[gen.below(std::size(lows))];
+                break;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {  // as the decoder takes an encoded surrogate
+                out.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
+                out.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+                out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+            } else {
+                encode(out, c);
+            }
+            if (gen.below(10) == 0) {
+                const auto& m = malformed[gen.below(malformed.size())];
+                out.insert(out.end(), m.begin(), m.end());
+            }
+        }
+        if (gen.below(3) == 0) out.push_back(0x20);
+    }
+    if (gen.below(3) == 0) {  // end inside a sequence
+        const auto& m = malformed[3 + gen.below(5)];
+        out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+}
+
 void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
     const Guarded<std::uint8_t> g(bytes);
     for (const Kernel* k : kernels::available_kernels())
@@ -632,6 +702,7 @@ int main(int argc, char** argv) {
         check_unit_text<std::uint32_t>(gen.text(0xFFFF, n), gen);
         check_utf8_text(utf8_text(gen, n), gen);
         check_utf8_text(utf8_three_byte_text(gen, n), gen);
+        check_utf8_text(utf8_short_runs(gen, n / 3 + 1), gen);
     }
 #ifdef CHECK_HUGE
     const char* skip = std::getenv("TERMCOLS_SKIP_HUGE");

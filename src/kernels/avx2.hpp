@@ -174,9 +174,9 @@ struct Units {
 
 // Runs of 3-byte characters (CJK text) 16 at a time. Each half of a block gathers
 // the bytes of four characters into 32-bit lanes with one shuffle; the lanes are
-// tested and joined as utf8_run_width does it one by one, then packed into the 16-bit
-// lanes that the walks over 2-byte storage measure. These run_width and run_search
-// hide the shared ones for the byte walks below, and leave them the characters after
+// tested and joined as utf8_mixed does it one by one, then packed into the 16-bit
+// lanes that the walks over 2-byte storage measure. The shared walk between blocks
+// calls them where a run of 3-byte characters starts, and takes the characters after
 // the last block.
 inline constexpr Offset three_chars = 16, three_bytes = 3 * three_chars;
 
@@ -293,18 +293,22 @@ TERMCOLS_FORCE_INLINE void three_blocks_search(const std::uint8_t* text, Offset 
     pos = p;
 }
 
-template <int length>
-TERMCOLS_FORCE_INLINE Offset utf8_run_width(const std::uint8_t* text, Offset count, Offset end, Offset& pos) noexcept {
-    Offset sum = 0;
-    if (length == 3 && three_block_at(text, count, end, pos)) sum = three_blocks_width(text, count, end, pos);
-    return sum + kernels::utf8_run_width<length>(text, count, end, pos);
+// Where a run of 3-byte characters starts, blocks of them (hiding the shared ones,
+// which take none).
+TERMCOLS_FORCE_INLINE bool three_blocks_width_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
+                                                 Offset& sum) noexcept {
+    if (!three_block_at(text, count, end, p)) return false;
+    const Offset before = p;
+    sum += three_blocks_width(text, count, end, p);
+    return p != before;
 }
 
-template <int length>
-TERMCOLS_FORCE_INLINE bool utf8_run_search(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
-                                           std::int32_t& col, std::int32_t pref_col) noexcept {
-    if (length == 3 && three_block_at(text, count, end, pos)) three_blocks_search(text, count, end, pos, col, pref_col);
-    return kernels::utf8_run_search<length>(text, count, end, pos, col, pref_col);
+TERMCOLS_FORCE_INLINE bool three_blocks_search_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
+                                                  std::int32_t& col, std::int32_t pref_col) noexcept {
+    if (!three_block_at(text, count, end, p)) return false;
+    const Offset before = p;
+    three_blocks_search(text, count, end, p, col, pref_col);
+    return p != before;
 }
 
 #include "kernels/byte_walks.inc"
