@@ -19,6 +19,7 @@
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "fuzz_common.hpp"
+#include "kernels/scalar.hpp"
 #include "text/byte_encoding.hpp"
 #include "text/column.hpp"
 #include "text/stepping.hpp"
@@ -61,7 +62,7 @@ Offset width_between(const Units& units, Offset a, Offset b) {
     return a < b ? text_width_scalar(units, a, b) : 0;
 }
 Offset utf8_between(const std::uint8_t* text, Offset count, Offset a, Offset b) {
-    return a < b ? utf8_width_scalar(text, count, a, b) : 0;
+    return a < b ? kernels::scalar::utf8_width(text, count, a, b) : 0;
 }
 
 template <class T>

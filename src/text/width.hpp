@@ -12,22 +12,12 @@
 
 namespace termcols {
 
-// The plain walks. Both require 0 <= start < end <= length.
+// The plain walk over units made on the fly. Requires 0 <= start < end <= length.
 template <class Units>
 constexpr Offset text_width_scalar(const Units& units, Offset start, Offset end) noexcept {
     Offset sum = 0;
     auto unit = units.at(start);
     for (Offset n = end - start; n > 0; --n, ++unit) sum += lookup_width(static_cast<std::int32_t>(*unit));
-    return sum;
-}
-
-constexpr Offset utf8_width_scalar(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
-    Offset sum = 0;
-    for (Offset pos = start; pos < end;) {
-        const Decoded d = decode_utf8(text, count, pos);
-        sum += lookup_width(static_cast<std::int32_t>(d.ord));
-        pos = d.next;
-    }
     return sum;
 }
 

@@ -23,7 +23,7 @@ def build(directory):
         check=True,
     )
     subprocess.run(shlex.split(cfg("LDSHARED") or (cfg("CC") + " -shared")) + [obj, "-o", out], check=True)
-    spec = importlib.util.spec_from_file_location("termcols_identity", out)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("termcols_identity", out)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
