@@ -4,6 +4,7 @@
 #include "kernels/dispatch.hpp"
 
 #include <array>
+#include <cstdlib>
 
 #include "kernels/avx2.hpp"
 #include "kernels/neon.hpp"
@@ -123,6 +124,10 @@ const Available& available() noexcept {
 
 const Kernel& choose() noexcept {
     const Available& a = available();
+    // The tests run every kernel the processor has through the module: the variable
+    // is read once, here, and a name the processor lacks gets the default choice.
+    if (const char* name = std::getenv("TERMCOLS_KERNEL"))
+        if (const Kernel* k = find_kernel(name)) return *k;
 #if defined(TERMCOLS_KERNEL)
     // A build pinned to one kernel, for tests and measurements; a processor without
     // it gets the best it has.
