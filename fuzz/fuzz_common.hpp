@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/types.hpp"
 #define FUZZ_CHECK(cond)                                                                      \
     do {                                                                                      \
         if (!(cond)) {                                                                        \
@@ -19,8 +20,6 @@
     } while (0)
 
 namespace fuzz {
-
-using Offset = std::ptrdiff_t;
 
 // The raw material of one offset, taken before the text so that the text can be
 // whatever bytes remain.

@@ -40,7 +40,6 @@
 namespace {
 
 using namespace termcols;
-using kernels::Found;
 using kernels::Kernel;
 
 long long checks = 0, failures = 0;
@@ -236,8 +235,8 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
         if (gen.below(4) == 0 || i + 1 == end) reached.push_back(col);
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
-        const Found plain = kernels::scalar::search(p + start, end - start, pref);
-        const Found fast = kernels::search_in(k, p + start, end - start, pref);
+        const ColumnPos plain = kernels::scalar::search(p + start, end - start, pref);
+        const ColumnPos fast = kernels::search_in(k, p + start, end - start, pref);
         ++checks;
         if (!(fast == plain)) {
             fail(k, "search pos", kind, start, end, fast.pos, plain.pos);
@@ -273,8 +272,8 @@ void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset 
         if (gen.below(4) == 0 || pos >= end) reached.push_back(col);
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
-        const Found plain = kernels::scalar::utf8_search(text, count, start, end, pref);
-        const Found fast = k.utf8_search(text, count, start, end, pref);
+        const ColumnPos plain = kernels::scalar::utf8_search(text, count, start, end, pref);
+        const ColumnPos fast = k.utf8_search(text, count, start, end, pref);
         ++checks;
         if (!(fast == plain)) {
             fail(k, "search pos", "utf8", start, end, fast.pos, plain.pos);
@@ -619,9 +618,9 @@ void check_huge_units(Gen& gen) {
     // The largest column: whole regions, then the plain search inside the next one.
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
-    const Found inner = kernels::scalar::search(units.data(), static_cast<Offset>(per_region),
-                                                static_cast<std::int32_t>(pref - whole * region_width));
-    const Found want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
+    const ColumnPos inner = kernels::scalar::search(units.data(), static_cast<Offset>(per_region),
+                                                    static_cast<std::int32_t>(pref - whole * region_width));
+    const ColumnPos want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
         const Offset got = kernels::width_of(*k, p, n);
         ++checks;
@@ -633,7 +632,7 @@ void check_huge_units(Gen& gen) {
             ++checks;
             if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
         }
-        const Found found = kernels::search_in(*k, p, n, pref);
+        const ColumnPos found = kernels::search_in(*k, p, n, pref);
         ++checks;
         if (!(found == want_found)) {
             fail(*k, "search past 2^31 pos", kind_name(sizeof(Unit)), 0, n, found.pos, want_found.pos);
@@ -660,15 +659,15 @@ void check_huge_utf8(Gen& gen) {
     const Offset want = region_width * static_cast<Offset>(copies);
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
-    const Found inner =
+    const ColumnPos inner =
         kernels::scalar::utf8_search(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
                                      static_cast<std::int32_t>(pref - whole * region_width));
-    const Found want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
+    const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
         const Offset got = k->utf8_width(text.data(), n, 0, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
-        const Found found = k->utf8_search(text.data(), n, 0, n, pref);
+        const ColumnPos found = k->utf8_search(text.data(), n, 0, n, pref);
         ++checks;
         if (!(found == want_found)) {
             fail(*k, "search past 2^31 pos", "utf8", 0, n, found.pos, want_found.pos);

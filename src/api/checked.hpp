@@ -7,9 +7,9 @@
 #include <limits>
 #include <optional>
 
-namespace termcols {
+#include "base/types.hpp"
 
-using Offset = std::ptrdiff_t;
+namespace termcols {
 
 enum class Fault : unsigned char {
     none,

@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "api/checked.hpp"
+#include "base/portability.hpp"
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
-#include "kernels/portability.hpp"
 #include "text/byte_encoding.hpp"
 #include "text/column.hpp"
 #include "text/stepping.hpp"

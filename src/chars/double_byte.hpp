@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace termcols {
+#include "base/types.hpp"
 
-using Offset = std::ptrdiff_t;
+namespace termcols {
 
 enum DoubleByteClass : int {
     not_double_byte = 0,

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace termcols {
+#include "base/types.hpp"
 
-using Offset = std::ptrdiff_t;
+namespace termcols {
 
 // Ordinal of every malformed sequence ('?'); the decoder then moves on by one byte.
 inline constexpr Offset replacement_ordinal = 63;

@@ -4,7 +4,7 @@
 // intrinsics; empty where the target has no SSE2.
 #pragma once
 
-#include "kernels/portability.hpp"
+#include "base/portability.hpp"
 
 #if TERMCOLS_HAVE_AVX2
 #include <immintrin.h>

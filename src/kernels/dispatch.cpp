@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdlib>
 
+#include "base/portability.hpp"
 #include "kernels/avx2.hpp"
 #include "kernels/neon.hpp"
-#include "kernels/portability.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
 #include "kernels/words.hpp"
@@ -26,13 +26,13 @@ Offset scalar_width(const Unit* p, Offset n) noexcept {
     return scalar::width(p, n);
 }
 template <class Unit>
-Found scalar_search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
+ColumnPos scalar_search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
     return scalar::search(p, n, pref_col);
 }
 Offset scalar_utf8_width(const std::uint8_t* t, Offset c, Offset s, Offset e) noexcept {
     return scalar::utf8_width(t, c, s, e);
 }
-Found scalar_utf8_search(const std::uint8_t* t, Offset c, Offset s, Offset e, std::int32_t pref_col) noexcept {
+ColumnPos scalar_utf8_search(const std::uint8_t* t, Offset c, Offset s, Offset e, std::int32_t pref_col) noexcept {
     return scalar::utf8_search(t, c, s, e, pref_col);
 }
 
@@ -52,15 +52,15 @@ constexpr Kernel scalar_kernel{"scalar",
                                scalar_utf16_width};
 
 // Every kernel namespace gives the same overloads; this picks each by its type.
-#define TERMCOLS_KERNEL_TABLE(ns)                                                                                      \
-    Kernel {                                                                                                           \
-#ns, static_cast < Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::width),                               \
-            static_cast < Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::width),                               \
-            static_cast < Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::width),                               \
-            static_cast < Found (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::search),                  \
-            static_cast < Found (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::search),                 \
-            static_cast < Found (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::search), ns::utf8_width, \
-            ns::utf8_search, ns::beyond_bmp, ns::utf16_width                                                           \
+#define TERMCOLS_KERNEL_TABLE(ns)                                                                          \
+    Kernel {                                                                                               \
+#ns, static_cast < Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::width),                   \
+            static_cast < Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::width),                   \
+            static_cast < Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::width),                   \
+            static_cast < ColumnPos (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::search),  \
+            static_cast < ColumnPos (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::search), \
+            static_cast < ColumnPos (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::search), \
+            ns::utf8_width, ns::utf8_search, ns::beyond_bmp, ns::utf16_width                               \
     }
 
 constexpr Kernel words_kernel = TERMCOLS_KERNEL_TABLE(words);

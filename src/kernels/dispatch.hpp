@@ -18,11 +18,11 @@ struct Kernel {
     Offset (*width1)(const std::uint8_t*, Offset) noexcept;
     Offset (*width2)(const std::uint16_t*, Offset) noexcept;
     Offset (*width4)(const std::uint32_t*, Offset) noexcept;
-    Found (*search1)(const std::uint8_t*, Offset, std::int32_t) noexcept;
-    Found (*search2)(const std::uint16_t*, Offset, std::int32_t) noexcept;
-    Found (*search4)(const std::uint32_t*, Offset, std::int32_t) noexcept;
+    ColumnPos (*search1)(const std::uint8_t*, Offset, std::int32_t) noexcept;
+    ColumnPos (*search2)(const std::uint16_t*, Offset, std::int32_t) noexcept;
+    ColumnPos (*search4)(const std::uint32_t*, Offset, std::int32_t) noexcept;
     Offset (*utf8_width)(const std::uint8_t*, Offset, Offset, Offset) noexcept;
-    Found (*utf8_search)(const std::uint8_t*, Offset, Offset, Offset, std::int32_t) noexcept;
+    ColumnPos (*utf8_search)(const std::uint8_t*, Offset, Offset, Offset, std::int32_t) noexcept;
     Offset (*beyond_bmp4)(const std::uint32_t*, Offset) noexcept;   // code points above U+FFFF
     Offset (*utf16_width4)(const std::uint32_t*, Offset) noexcept;  // as UTF-16 units, a pair 2 columns
 };
@@ -40,13 +40,13 @@ const Kernel* find_kernel(std::string_view name) noexcept;
 inline Offset width_of(const Kernel& k, const std::uint8_t* p, Offset n) noexcept { return k.width1(p, n); }
 inline Offset width_of(const Kernel& k, const std::uint16_t* p, Offset n) noexcept { return k.width2(p, n); }
 inline Offset width_of(const Kernel& k, const std::uint32_t* p, Offset n) noexcept { return k.width4(p, n); }
-inline Found search_in(const Kernel& k, const std::uint8_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos search_in(const Kernel& k, const std::uint8_t* p, Offset n, std::int32_t pref_col) noexcept {
     return k.search1(p, n, pref_col);
 }
-inline Found search_in(const Kernel& k, const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos search_in(const Kernel& k, const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
     return k.search2(p, n, pref_col);
 }
-inline Found search_in(const Kernel& k, const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos search_in(const Kernel& k, const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
     return k.search4(p, n, pref_col);
 }
 

@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/types.hpp"
 #include "chars/width.hpp"
 
 namespace termcols::kernels {
-
-using Offset = std::ptrdiff_t;
 
 // A stretch of ordinals of one width other than 1.
 struct Interval {
@@ -190,12 +189,5 @@ static_assert(ranges_agree_at_bounds(), "the ranges must give the widths of widt
 
 // Where a block's units lie against a bound: all at or below it, all above, or both.
 enum class Planes { low, high, both };
-
-// What a column search found: pos just past the units taken, col the columns they take.
-struct Found {
-    Offset pos;
-    Offset col;
-    friend constexpr bool operator==(const Found&, const Found&) = default;
-};
 
 }  // namespace termcols::kernels

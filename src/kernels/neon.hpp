@@ -2,7 +2,7 @@
 // Includes kernels/ and the NEON intrinsics; empty elsewhere.
 #pragma once
 
-#include "kernels/portability.hpp"
+#include "base/portability.hpp"
 
 #if TERMCOLS_HAVE_NEON
 #include <arm_neon.h>

@@ -22,7 +22,7 @@ constexpr Offset width(const Unit* p, Offset n) noexcept {
 // Takes units from p while the column stays at or below pref_col (0 <= pref_col), so a
 // zero-width mark stays with the character before it; pos counts the units taken.
 template <class Unit>
-constexpr Found search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
+constexpr ColumnPos search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
     std::int32_t col = 0;
     Offset i = 0;
     for (; i < n; ++i) {
@@ -61,8 +61,8 @@ constexpr Offset utf8_width(const std::uint8_t* text, Offset count, Offset start
 
 // The same characters taken while the column stays at or below pref_col; pos is the
 // offset reached, which may lie past end when the last character taken runs past it.
-constexpr Found utf8_search(const std::uint8_t* text, Offset count, Offset start, Offset end,
-                            std::int32_t pref_col) noexcept {
+constexpr ColumnPos utf8_search(const std::uint8_t* text, Offset count, Offset start, Offset end,
+                                std::int32_t pref_col) noexcept {
     std::int32_t col = 0;
     Offset pos = start;
     while (pos < end) {

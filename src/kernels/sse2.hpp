@@ -2,7 +2,7 @@
 // Includes kernels/ and the SSE2 intrinsics; empty where the target lacks SSE2.
 #pragma once
 
-#include "kernels/portability.hpp"
+#include "base/portability.hpp"
 
 #if TERMCOLS_HAVE_SSE2
 #include <emmintrin.h>

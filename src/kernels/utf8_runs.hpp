@@ -1,16 +1,16 @@
 // The UTF-8 walk between blocks, shared by every kernel: characters of every length,
 // each tested and joined from one 4-byte load without a branch per byte.
-// Includes chars/, kernels/facts.hpp and kernels/portability.hpp.
+// Includes chars/, kernels/facts.hpp and base/portability.hpp.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "base/portability.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/facts.hpp"
-#include "kernels/portability.hpp"
 
 namespace termcols::kernels {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/portability.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/facts.hpp"
-#include "kernels/portability.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/utf8_runs.hpp"
 
@@ -62,12 +62,12 @@ struct Bytes {
 
 inline Offset width(const std::uint16_t* p, Offset n) noexcept { return scalar::width(p, n); }
 inline Offset width(const std::uint32_t* p, Offset n) noexcept { return scalar::width(p, n); }
-inline Found search(const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos search(const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
     return scalar::search(p, n, pref_col);
 }
 inline Offset beyond_bmp(const std::uint32_t* p, Offset n) noexcept { return scalar::beyond_bmp(p, n); }
 inline Offset utf16_width(const std::uint32_t* p, Offset n) noexcept { return scalar::utf16_width(p, n); }
-inline Found search(const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos search(const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
     return scalar::search(p, n, pref_col);
 }
 

@@ -10,7 +10,7 @@
 #include <climits>
 #include <string_view>
 
-#include "kernels/portability.hpp"
+#include "base/portability.hpp"
 
 namespace termcols::module {
 

@@ -9,7 +9,7 @@
 
 #include "api/checked.hpp"
 #include "api/functions.hpp"
-#include "kernels/portability.hpp"
+#include "base/portability.hpp"
 #include "text/units.hpp"
 
 namespace termcols::module {

@@ -14,12 +14,6 @@
 
 namespace termcols {
 
-struct ColumnPos {
-    Offset pos;
-    Offset col;  // the column reached at pos
-    friend constexpr bool operator==(const ColumnPos&, const ColumnPos&) = default;
-};
-
 // Whether a unit of this width, taken at col, would pass pref_col. Summed wider than
 // the 32-bit column, so a column near 2^31 cannot wrap negative and let a unit in.
 constexpr bool passes(std::int32_t col, int width, std::int32_t pref_col) noexcept {
@@ -60,7 +54,7 @@ constexpr ColumnPos utf8_pos_for_col_scalar(const std::uint8_t* text, Offset cou
 template <class Units>
 inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, std::int32_t pref_col) noexcept {
     if constexpr (is_unit_span<Units>) {
-        const kernels::Found f = kernels::search_in(kernels::active_kernel(), units.at(start), end - start, pref_col);
+        const ColumnPos f = kernels::search_in(kernels::active_kernel(), units.at(start), end - start, pref_col);
         return {start + f.pos, f.col};
     } else if constexpr (std::is_same_v<Units, Utf16Units>) {
         // Where the range holds no pair its units are its code points, one to one.
@@ -68,7 +62,7 @@ inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, 
         const kernels::Kernel& k = kernels::active_kernel();
         const Offset n = end - start;
         if (!first.low && n <= units.code_points_end() - first.cp && k.beyond_bmp4(first.cp, n) == 0) {
-            const kernels::Found f = k.search4(first.cp, n, pref_col);
+            const ColumnPos f = k.search4(first.cp, n, pref_col);
             return {start + f.pos, f.col};
         }
         return text_pos_for_col_scalar(units, start, end, pref_col);
@@ -81,7 +75,7 @@ inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, 
 // and pref_col >= 0.
 inline ColumnPos utf8_pos_for_col(const std::uint8_t* text, Offset count, Offset start, Offset end,
                                   std::int32_t pref_col) noexcept {
-    const kernels::Found f = kernels::active_kernel().utf8_search(text, count, start, end, pref_col);
+    const ColumnPos f = kernels::active_kernel().utf8_search(text, count, start, end, pref_col);
     return {f.pos, f.col};
 }
 

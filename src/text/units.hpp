@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/portability.hpp"
+#include "base/types.hpp"
 #include "kernels/dispatch.hpp"
-#include "kernels/portability.hpp"
 
 namespace termcols {
-
-using Offset = std::ptrdiff_t;
 
 enum class Kind : std::uint8_t { ucs1 = 1, ucs2 = 2, ucs4 = 4 };
 
