@@ -104,15 +104,17 @@ int main(int argc, char** argv) {
         for (const Kernel* k : termcols::kernels::available_kernels()) {
             const std::string at = std::string(w.name) + " " + k->name + " ";
             const std::string counts = " " + std::to_string(n) + " " + std::to_string(bytes);
-            if (top <= 0xFF) measure(at + "ucs1" + counts, [&] { sink = k->width1(u8.data(), n); });
-            if (top <= 0xFFFF) measure(at + "ucs2" + counts, [&] { sink = k->width2(u16.data(), n); });
-            measure(at + "ucs4" + counts, [&] { sink = k->width4(cps.data(), n); });
-            measure(at + "utf8" + counts, [&] { sink = k->utf8_width(utf8.data(), bytes, 0, bytes); });
-            measure(at + "search-ucs4" + counts, [&] { sink = k->search4(cps.data(), n, 0x7FFFFFFF).pos; });
+            if (top <= 0xFF) measure(at + "ucs1" + counts, [&] { sink = k->text_width_str1(u8.data(), n); });
+            if (top <= 0xFFFF) measure(at + "ucs2" + counts, [&] { sink = k->text_width_str2(u16.data(), n); });
+            measure(at + "ucs4" + counts, [&] { sink = k->text_width_str4(cps.data(), n); });
+            measure(at + "utf8" + counts, [&] { sink = k->text_width_utf8(utf8.data(), bytes, 0, bytes); });
+            measure(at + "search-ucs4" + counts,
+                    [&] { sink = k->text_pos_for_col_str4(cps.data(), n, 0x7FFFFFFF).pos; });
             if (top <= 0xFFFF)
-                measure(at + "search-ucs2" + counts, [&] { sink = k->search2(u16.data(), n, 0x7FFFFFFF).pos; });
+                measure(at + "search-ucs2" + counts,
+                        [&] { sink = k->text_pos_for_col_str2(u16.data(), n, 0x7FFFFFFF).pos; });
             measure(at + "search-utf8" + counts,
-                    [&] { sink = k->utf8_search(utf8.data(), bytes, 0, bytes, 0x7FFFFFFF).pos; });
+                    [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, 0, bytes, 0x7FFFFFFF).pos; });
         }
     }
     std::puts("kernels_bench: done");

@@ -225,7 +225,7 @@ template <class Unit>
 void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset end, Gen& gen) {
     const char* kind = kind_name(sizeof(Unit));
     const Offset want = kernels::scalar::width(p + start, end - start);
-    const Offset got = kernels::width_of(k, p + start, end - start);
+    const Offset got = kernels::text_width_str(k, p + start, end - start);
     ++checks;
     if (got != want) fail(k, "width", kind, start, end, got, want);
     std::vector<std::int32_t> reached;
@@ -236,7 +236,7 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
         const ColumnPos plain = kernels::scalar::search(p + start, end - start, pref);
-        const ColumnPos fast = kernels::search_in(k, p + start, end - start, pref);
+        const ColumnPos fast = kernels::text_pos_for_col_str(k, p + start, end - start, pref);
         ++checks;
         if (!(fast == plain)) {
             fail(k, "search pos", kind, start, end, fast.pos, plain.pos);
@@ -246,12 +246,12 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
     if constexpr (sizeof(Unit) == 4) {
         const Offset pairs =
             kernels::scalar::beyond_bmp(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
-        const Offset got_pairs = k.beyond_bmp4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_pairs = k.pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
         const Offset as_utf16 =
             kernels::scalar::utf16_width(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
-        const Offset got_utf16 = k.utf16_width4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_utf16 = k.text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_utf16 != as_utf16) fail(k, "utf16_width", kind, start, end, got_utf16, as_utf16);
     }
@@ -260,7 +260,7 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
 
 void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset start, Offset end, Gen& gen) {
     const Offset want = kernels::scalar::utf8_width(text, count, start, end);
-    const Offset got = k.utf8_width(text, count, start, end);
+    const Offset got = k.text_width_utf8(text, count, start, end);
     ++checks;
     if (got != want) fail(k, "width", "utf8", start, end, got, want);
     std::vector<std::int32_t> reached;
@@ -273,7 +273,7 @@ void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset 
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
         const ColumnPos plain = kernels::scalar::utf8_search(text, count, start, end, pref);
-        const ColumnPos fast = k.utf8_search(text, count, start, end, pref);
+        const ColumnPos fast = k.text_pos_for_col_utf8(text, count, start, end, pref);
         ++checks;
         if (!(fast == plain)) {
             fail(k, "search pos", "utf8", start, end, fast.pos, plain.pos);
@@ -503,14 +503,14 @@ void check_every_ordinal() {
         Offset want = 0;
         for (Offset i = 0; i < window; ++i) want += plain[static_cast<std::size_t>(i)];
         for (Offset i = 0; i + window <= static_cast<Offset>(all.size()); ++i) {
-            const Offset got = k->width4(all.data() + i, window);
+            const Offset got = k->text_width_str4(all.data() + i, window);
             ++checks;
             if (got != want) fail(*k, "every ordinal", "ucs4", i, i + window, got, want);
             if (i + window < static_cast<Offset>(all.size()))
                 want += plain[static_cast<std::size_t>(i + window)] - plain[static_cast<std::size_t>(i)];
         }
         for (Offset i = 0; i + window <= static_cast<Offset>(bmp.size()); ++i) {
-            const Offset got = k->width2(bmp.data() + i, window);
+            const Offset got = k->text_width_str2(bmp.data() + i, window);
             const Offset expect = kernels::scalar::width(bmp.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs2", i, i + window, got, expect);
@@ -524,7 +524,7 @@ void check_every_ordinal() {
         }
         const auto n3 = static_cast<Offset>(threes.size());
         for (Offset i = 0; i + 3 * window <= n3; i += 3) {
-            const Offset got = k->utf8_width(threes.data(), n3, i, i + 3 * window);
+            const Offset got = k->text_width_utf8(threes.data(), n3, i, i + 3 * window);
             const Offset expect = kernels::scalar::utf8_width(threes.data(), n3, i, i + 3 * window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "utf8", i, i + 3 * window, got, expect);
@@ -532,7 +532,7 @@ void check_every_ordinal() {
         std::vector<std::uint8_t> bytes(256 + 64);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
         for (Offset i = 0; i + window <= static_cast<Offset>(bytes.size()); ++i) {
-            const Offset got = k->width1(bytes.data() + i, window);
+            const Offset got = k->text_width_str1(bytes.data() + i, window);
             const Offset expect = kernels::scalar::width(bytes.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs1", i, i + window, got, expect);
@@ -622,17 +622,17 @@ void check_huge_units(Gen& gen) {
                                                     static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
-        const Offset got = kernels::width_of(*k, p, n);
+        const Offset got = kernels::text_width_str(*k, p, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
         if constexpr (sizeof(Unit) == 4) {
             const Offset pairs = kernels::scalar::beyond_bmp(units.data(), static_cast<Offset>(per_region)) *
                                  static_cast<Offset>(copies);
-            const Offset got_pairs = k->beyond_bmp4(p, n);
+            const Offset got_pairs = k->pairs_str4(p, n);
             ++checks;
             if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
         }
-        const ColumnPos found = kernels::search_in(*k, p, n, pref);
+        const ColumnPos found = kernels::text_pos_for_col_str(*k, p, n, pref);
         ++checks;
         if (!(found == want_found)) {
             fail(*k, "search past 2^31 pos", kind_name(sizeof(Unit)), 0, n, found.pos, want_found.pos);
@@ -664,10 +664,10 @@ void check_huge_utf8(Gen& gen) {
                                      static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
-        const Offset got = k->utf8_width(text.data(), n, 0, n);
+        const Offset got = k->text_width_utf8(text.data(), n, 0, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
-        const ColumnPos found = k->utf8_search(text.data(), n, 0, n, pref);
+        const ColumnPos found = k->text_pos_for_col_utf8(text.data(), n, 0, n, pref);
         ++checks;
         if (!(found == want_found)) {
             fail(*k, "search past 2^31 pos", "utf8", 0, n, found.pos, want_found.pos);

@@ -54,15 +54,16 @@ constexpr ColumnPos utf8_pos_for_col_scalar(const std::uint8_t* text, Offset cou
 template <class Units>
 inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, std::int32_t pref_col) noexcept {
     if constexpr (is_unit_span<Units>) {
-        const ColumnPos f = kernels::search_in(kernels::active_kernel(), units.at(start), end - start, pref_col);
+        const ColumnPos f =
+            kernels::text_pos_for_col_str(kernels::active_kernel(), units.at(start), end - start, pref_col);
         return {start + f.pos, f.col};
     } else if constexpr (std::is_same_v<Units, Utf16Units>) {
         // Where the range holds no pair its units are its code points, one to one.
         const Utf16Units::Cursor first = units.at(start);
         const kernels::Kernel& k = kernels::active_kernel();
         const Offset n = end - start;
-        if (!first.low && n <= units.code_points_end() - first.cp && k.beyond_bmp4(first.cp, n) == 0) {
-            const ColumnPos f = k.search4(first.cp, n, pref_col);
+        if (!first.low && n <= units.code_points_end() - first.cp && k.pairs_str4(first.cp, n) == 0) {
+            const ColumnPos f = k.text_pos_for_col_str4(first.cp, n, pref_col);
             return {start + f.pos, f.col};
         }
         return text_pos_for_col_scalar(units, start, end, pref_col);
@@ -75,7 +76,7 @@ inline ColumnPos text_pos_for_col(const Units& units, Offset start, Offset end, 
 // and pref_col >= 0.
 inline ColumnPos utf8_pos_for_col(const std::uint8_t* text, Offset count, Offset start, Offset end,
                                   std::int32_t pref_col) noexcept {
-    const ColumnPos f = kernels::active_kernel().utf8_search(text, count, start, end, pref_col);
+    const ColumnPos f = kernels::active_kernel().text_pos_for_col_utf8(text, count, start, end, pref_col);
     return {f.pos, f.col};
 }
 

@@ -65,7 +65,7 @@ public:
         : data_(data), code_points_(code_points) {}
 
     // The whole text counted.
-    Offset size() const noexcept { return code_points_ + kernels::active_kernel().beyond_bmp4(data_, code_points_); }
+    Offset size() const noexcept { return code_points_ + kernels::active_kernel().pairs_str4(data_, code_points_); }
 
     // min(end, size()), counting the pairs only when end lies past the code points.
     Offset clamp(Offset end) const noexcept {
@@ -86,7 +86,7 @@ public:
         Offset unit = 0;
         const std::uint32_t* cp = data_;
         for (Offset left = code_points_; left >= block && i - unit >= 2 * block; left -= block, cp += block)
-            unit += block + k.beyond_bmp4(cp, block);
+            unit += block + k.pairs_str4(cp, block);
         while (unit < i) {
             const Offset step = *cp > 0xFFFF ? 2 : 1;
             if (unit + step > i) return {cp, true};

@@ -30,18 +30,18 @@ inline constexpr bool is_unit_span<UnitSpan<Unit>> = true;
 template <class Units>
 inline Offset text_width(const Units& units, Offset start, Offset end) noexcept {
     if constexpr (is_unit_span<Units>) {
-        return kernels::width_of(kernels::active_kernel(), units.at(start), end - start);
+        return kernels::text_width_str(kernels::active_kernel(), units.at(start), end - start);
     } else if constexpr (std::is_same_v<Units, Utf16Units>) {
         // The code points between the two ends whole, a surrogate unit cut off at
         // either end 1 column.
         const Utf16Units::Cursor first = units.at(start);
         const kernels::Kernel& k = kernels::active_kernel();
         const Offset n = end - start;
-        if (!first.low && n <= units.code_points_end() - first.cp && k.beyond_bmp4(first.cp, n) == 0)
-            return k.width4(first.cp, n);  // no pair: its units are its code points
+        if (!first.low && n <= units.code_points_end() - first.cp && k.pairs_str4(first.cp, n) == 0)
+            return k.text_width_str4(first.cp, n);  // no pair: its units are its code points
         const Utf16Units::Cursor last = units.at(end);
         const std::uint32_t* from = first.cp + first.low;
-        return first.low + last.low + k.utf16_width4(from, last.cp - from);
+        return first.low + last.low + k.text_width_utf16(from, last.cp - from);
     } else {
         return text_width_scalar(units, start, end);  // UTF-16 units made on the fly
     }
@@ -50,7 +50,7 @@ inline Offset text_width(const Units& units, Offset start, Offset end) noexcept 
 // Width of the UTF-8 characters that start from start up to end; the last one is
 // measured whole. Requires 0 <= start < end <= count.
 inline Offset utf8_width(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
-    return kernels::active_kernel().utf8_width(text, count, start, end);
+    return kernels::active_kernel().text_width_utf8(text, count, start, end);
 }
 
 }  // namespace termcols
