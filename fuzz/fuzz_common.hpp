@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "base/types.hpp"
+
 #define FUZZ_CHECK(cond)                                                                      \
     do {                                                                                      \
         if (!(cond)) {                                                                        \
@@ -20,6 +21,8 @@
     } while (0)
 
 namespace fuzz {
+
+using termcols::Offset;
 
 // The raw material of one offset, taken before the text so that the text can be
 // whatever bytes remain.
