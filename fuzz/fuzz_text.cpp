@@ -21,11 +21,7 @@
 #include "fuzz_common.hpp"
 #include "kernels/scalar.hpp"
 #include "text/byte_encoding.hpp"
-#include "text/column.hpp"
-#include "text/stepping.hpp"
 #include "text/units.hpp"
-#include "text/wide_char.hpp"
-#include "text/width.hpp"
 
 using namespace termcols;
 using fuzz::RawOffset;
@@ -56,10 +52,36 @@ struct Call {
 int as_int(Offset v) { return static_cast<int>(std::clamp<Offset>(v, INT_MIN, INT_MAX)); }
 Offset width_end(int end, Offset n) { return end == 0 || end == -1 || end > n ? n : end; }
 
-// Widths of in-range pieces, by the plain walks.
+#if TERMCOLS_UTF16_UNITS
+constexpr bool utf16_units = true;
+#else
+constexpr bool utf16_units = false;
+#endif
+
+// Length of a str in units: code points, or UTF-16 units in that build.
+Offset unit_length(const StrView& s) {
+    return with_units(s, [](const auto& units) { return units.size(); });
+}
+
+// The plain walks over units, read one at a time through the units' own cursor.
 template <class Units>
 Offset width_between(const Units& units, Offset a, Offset b) {
-    return a < b ? text_width_scalar(units, a, b) : 0;
+    Offset sum = 0;
+    auto unit = units.at(a);
+    for (Offset i = a; i < b; ++i, ++unit) sum += lookup_width(static_cast<std::int32_t>(*unit));
+    return sum;
+}
+
+template <class Units>
+ColumnPos plain_pos_for_col(const Units& units, Offset start, Offset end, std::int32_t pref_col) {
+    std::int64_t col = 0;
+    Offset pos = start;
+    for (auto unit = units.at(start); pos < end; ++pos, ++unit) {
+        const int width = lookup_width(static_cast<std::int32_t>(*unit));
+        if (col + width > pref_col) break;
+        col += width;
+    }
+    return {pos, static_cast<Offset>(col)};
 }
 Offset utf8_between(const std::uint8_t* text, Offset count, Offset a, Offset b) {
     return a < b ? kernels::scalar::utf8_width(text, count, a, b) : 0;
@@ -124,7 +146,7 @@ StrResults check_units(const StrView& view, const Units& units, const Call& c) {
         FUZZ_CHECK(width_between(units, c.start, p.pos) == p.col);
         // The walk stops only at a unit that would pass pref_col.
         if (p.pos < c.end) FUZZ_CHECK(p.col + width_between(units, p.pos, p.pos + 1) > c.pref);
-        if (c.start < c.end) FUZZ_CHECK(p == text_pos_for_col_scalar(units, c.start, c.end, c.pref));
+        if (c.start < c.end) FUZZ_CHECK(p == plain_pos_for_col(units, c.start, c.end, c.pref));
     }
     // A forward walk bounded past the text ends at the text's end.
     if (0 <= c.start && c.start <= n && c.end > n)
@@ -138,8 +160,8 @@ StrResults check_units(const StrView& view, const Units& units, const Call& c) {
     return got;
 }
 
-StrResults check_str(const void* data, Offset code_points, Kind kind, bool ascii, const Call& c) {
-    const StrView view{data, code_points, kind, ascii};
+StrResults check_str(const void* data, Offset code_points, StrKind kind, const Call& c) {
+    const StrView view{data, code_points, kind};
     return with_units(view, [&](const auto& units) { return check_units(view, units, c); });
 }
 
@@ -151,7 +173,7 @@ Offset utf8_boundary(const std::uint8_t* text, Offset count, Offset start, Offse
 }
 
 void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, const Call& c) {
-    const api::Bytes bytes{text, count};
+    const api::BytesView bytes{text, count};
     const int ws = as_int(c.start), we = as_int(c.end);
     const Offset wend = width_end(we, count);
     const auto width = api::calc_width(bytes, ws, we, mode);
@@ -177,10 +199,11 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
         // A backward walk that reads stops at its start and never goes below 0.
         FUZZ_CHECK(prev.value == c.end - 1 || prev.value >= std::max<Offset>(c.start, 0));
     }
-    if (mode == ENC_UTF8 && 0 <= c.start && c.start <= count && c.end > count) {
-        FUZZ_CHECK(same(pos, api::calc_text_pos(bytes, c.start, count, c.pref, mode)));
+    // In every mode an end past the text ends at the text's end before anything else.
+    if (c.end > count) FUZZ_CHECK(same(pos, api::calc_text_pos(bytes, c.start, count, c.pref, mode)));
+    if (mode == ENC_UTF8 && 0 <= c.start && c.start <= count && c.end > count)
         FUZZ_CHECK(same(next, api::move_next_char(bytes, c.start, count, mode)));
-    }
+    if (pos && c.pref >= 0 && c.start <= count) FUZZ_CHECK(pos.value.pos <= std::max(count, c.start));
     if (mode == ENC_UTF8) {
         if (ws >= wend || ws >= 0) {
             FUZZ_CHECK(width && width.value == utf8_between(text, count, ws, wend));
@@ -215,7 +238,7 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
             FUZZ_CHECK(p.pos <= c.end + 3);
             FUZZ_CHECK(utf8_between(text, count, c.start, p.pos) == p.col);
             if (p.pos < c.end) FUZZ_CHECK(p.col + utf8_between(text, count, p.pos, p.pos + 1) > c.pref);
-            if (c.start < c.end) FUZZ_CHECK(p == utf8_pos_for_col_scalar(text, count, c.start, c.end, c.pref));
+            if (c.start < c.end) FUZZ_CHECK(p == kernels::scalar::utf8_search(text, count, c.start, c.end, c.pref));
         } else {
             const Offset candidate = std::min<Offset>(c.start + c.pref, c.end);
             FUZZ_CHECK(p.col == p.pos - c.start);
@@ -282,14 +305,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Call c1 = Call::from(args, count);
     bool ascii = true;
     for (std::uint8_t b : bytes) ascii = ascii && b < 0x80;
-    const StrResults ucs1 = check_str(bytes.data(), count, Kind::ucs1, ascii, c1);
+    const StrResults ucs1 = check_str(bytes.data(), count, StrKind::ucs1, c1);
     const auto as_ucs2 = widen<std::uint16_t>(bytes);
     const auto as_ucs4 = widen<std::uint32_t>(bytes);
-    FUZZ_CHECK(check_str(as_ucs2.data(), count, Kind::ucs2, ascii, c1) == ucs1);
-    FUZZ_CHECK(check_str(as_ucs4.data(), count, Kind::ucs4, ascii, c1) == ucs1);
+    FUZZ_CHECK(check_str(as_ucs2.data(), count, StrKind::ucs2, c1) == ucs1);
+    FUZZ_CHECK(check_str(as_ucs4.data(), count, StrKind::ucs4, c1) == ucs1);
     if (ascii) {
         // ASCII reads the same as a str and as UTF-8 bytes.
-        const api::Bytes text{bytes.data(), count};
+        const api::BytesView text{bytes.data(), count};
         const StrResults utf8{api::calc_width(text, as_int(c1.start), as_int(c1.end), ENC_UTF8),
                               api::calc_text_pos(text, c1.start, c1.end, c1.pref, ENC_UTF8),
                               api::is_wide_char(text, c1.offs, ENC_UTF8)};
@@ -299,22 +322,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // 2-byte units: any 16-bit value, lone surrogates included.
     std::vector<std::uint16_t> units16(bytes.size() / 2);
     if (!units16.empty()) std::memcpy(units16.data(), bytes.data(), units16.size() * 2);
-    check_str(units16.data(), static_cast<Offset>(units16.size()), Kind::ucs2, false,
+    check_str(units16.data(), static_cast<Offset>(units16.size()), StrKind::ucs2,
               Call::from(args, static_cast<Offset>(units16.size())));
 
     // 4-byte units: every code point a str can hold.
     std::vector<std::uint32_t> units32(bytes.size() / 4);
     if (!units32.empty()) std::memcpy(units32.data(), bytes.data(), units32.size() * 4);
     for (std::uint32_t& cp : units32) cp %= 0x110000;
-    const StrView view32{units32.data(), static_cast<Offset>(units32.size()), Kind::ucs4, false};
+    const StrView view32{units32.data(), static_cast<Offset>(units32.size()), StrKind::ucs4};
     const Offset length32 = unit_length(view32);
     const Call c4 = Call::from(args, length32);
-    const StrResults ucs4 = check_str(units32.data(), static_cast<Offset>(units32.size()), Kind::ucs4, false, c4);
+    const StrResults ucs4 = check_str(units32.data(), static_cast<Offset>(units32.size()), StrKind::ucs4, c4);
     if constexpr (utf16_units) {
         // Surrogate pairs made on the fly read as the UTF-16 units that 2-byte storage holds.
         const auto encoded = utf16_of(units32);
         FUZZ_CHECK(static_cast<Offset>(encoded.size()) == length32);
-        const StrView view16{encoded.data(), length32, Kind::ucs2, false};
+        const StrView view16{encoded.data(), length32, StrKind::ucs2};
         FUZZ_CHECK(check_units(view16, UnitSpan<std::uint16_t>{encoded.data(), length32}, c4) == ucs4);
     }
     return 0;

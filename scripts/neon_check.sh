@@ -29,7 +29,7 @@ command -v qemu-aarch64 >/dev/null || { echo "neon_check.sh: qemu-aarch64 not fo
 flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$root/src")
 
 echo "== kernel headers alone, aarch64"
-for header in "$root"/src/kernels/*.hpp "$root"/src/text/width.hpp "$root"/src/text/column.hpp; do
+for header in "$root"/src/kernels/*.hpp "$root"/src/text/text_width.hpp "$root"/src/text/text_pos_for_col.hpp; do
   rel=${header#"$root/src/"}
   echo "#include \"$rel\"" | "$CXX" "${flags[@]}" -x c++ -c - -o /dev/null
 done

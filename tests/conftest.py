@@ -187,19 +187,23 @@ def expected_width(text, start, end, mode="utf8"):
 
 
 def expected_text_pos(text, start, end, pref_col, mode="utf8"):
-    """Brute force: every position a walk can end at, and the last whose columns fit."""
+    """Brute force: every position a walk can end at, and the last whose columns fit. An
+    end past the text ends at the text's end first, in every mode."""
     n = units_of(text)
+    end = min(end, n)
     if isinstance(text, bytes) and mode != "utf8":
-        candidate = start + pref_col
-        if candidate >= end:
+        # One column a byte: a budget that reaches the end takes the whole range.
+        if start + pref_col >= end:
             return end, end - start
-        if mode == "wide" and candidate >= n:  # the pairing would have to read past the text
-            return (start, 0) if start >= n else (n, n - start)
-        if mode == "wide" and double_byte_classes(text, start)[candidate] == 2:
-            candidate -= 1
-        return candidate, candidate - start
+        if mode == "narrow":
+            return start + pref_col, pref_col
+        # Every end within the budget that splits no character of the forward pairing
+        # from start, and the furthest of them.
+        classes = double_byte_classes(text, start)
+        ends = [pos for pos in range(start, start + pref_col + 1) if classes.get(pos) != 2]
+        return ends[-1], ends[-1] - start
     best, column = (start, 0), 0
-    for pos, w in widths_and_ends(text, start, min(end, n)):
+    for pos, w in widths_and_ends(text, start, end):
         column += w
         if column <= pref_col:
             best = (pos, column)

@@ -57,17 +57,33 @@ COMPUTED_CASES = [
     ("wide", (b"\x93\xfa\x96\x7b", 1, 4, 2), (3, 2)),
     ("wide", (b"\xe4\xb8\xad", 0, 3, 1), (0, 0)),
     ("narrow", (b"\xe4\xb8\xad", 0, 3, 1), (1, 1)),
-    # Computed without reading: any offsets give the plain arithmetic.
-    ("narrow", (b"abc", 0, 10, 5), (5, 5)),
+    # Computed without reading, once the end is in the text: other offsets give the plain arithmetic.
     ("narrow", (b"abc", 2, 1, 4), (1, -1)),
     ("narrow", (b"abc", 2, 9, -3), (-1, -3)),
-    # The double-byte test reads, so it stops at the text's end and never looks before the line start.
-    ("wide", (b"abc", 0, 10, 5), (3, 3)),
-    ("wide", (b"abc", 5, 10, 1), (5, 0)),
-    ("wide", (b"abc", 0, 10, 20), (10, 10)),  # past end_offs nothing is tested
+    ("narrow", (b"abc", 5, 10, 1), (3, -2)),
+    ("wide", (b"abc", 5, 10, 1), (3, -2)),
+    # The double-byte test never looks before the line start.
     ("wide", (b"\x81\x81\x81", 2, 3, -1), (1, -1)),
     ("wide", (b"\x81\x81\x81", -3, 3, 4), (0, 3)),
 ]
+
+# In every mode an end past the text ends at the text's end before anything else: no
+# position past the text, and a larger budget never a smaller fit.
+ABC_RESULTS = [(0, 0), (2, 2), (3, 3), (3, 3), (3, 3), (3, 3), (3, 3)]
+PAST_THE_END = [
+    (b"abc", 0, 10, [0, 2, 3, 5, 9, 10, 20], {"utf8": ABC_RESULTS, "wide": ABC_RESULTS, "narrow": ABC_RESULTS}),
+    (b"\x93\xfa", 0, 9, [1, 2, 3, 8], {"wide": [(0, 0), (2, 2), (2, 2), (2, 2)], "narrow": [(1, 1), (2, 2), (2, 2), (2, 2)]}),
+]
+
+
+@pytest.mark.parametrize("text, start, end, budgets, results", PAST_THE_END)
+def test_an_end_past_the_text_ends_at_its_end(text, start, end, budgets, results, mode):
+    found = [termcols.calc_text_pos(text, start, end, pref_col) for pref_col in budgets]
+    at_the_end = [termcols.calc_text_pos(text, start, len(text), pref_col) for pref_col in budgets]
+    assert found == at_the_end
+    assert found == results.get(mode, found)
+    assert all(pos <= len(text) for pos, _ in found)
+    assert found == sorted(found)
 
 
 @pytest.mark.parametrize("args, result", STR_CASES)

@@ -3,12 +3,7 @@
 function's format. For every argument shape both raise the same exception with the
 same message, or both get through the parser; they issue the same warnings and call
 the same __index__ methods in the same order. What termcols raises after a successful
-parse (its own IndexError, TypeError and ValueError) is its own business.
-
-One difference is deliberate: within_double_byte takes only a str, a bytes or a
-subclass of either. Another object that the "s#" conversion would accept (it lends a
-buffer and may free it at once) is refused before any buffer is taken or any later
-argument converted, in the conversion's own words for a refused buffer."""
+parse (its own IndexError, TypeError and ValueError) is its own business."""
 
 import array
 import ctypes
@@ -221,25 +216,12 @@ def is_own_error(name, outcome):
     return kind is OverflowError and name in ("move_next_char", "move_prev_char", "calc_text_pos")
 
 
-def lends_a_buffer_only(twin, name, args, kwargs):
-    """A text that the "s#" conversion takes but that is no str or bytes, in a call that
-    gets as far as converting it."""
-    if name != "within_double_byte" or kwargs or len(args) != 3 or isinstance(args[0], (str, bytes)):
-        return False
-    return run(twin.within_double_byte, (args[0], 0, 0))[0][0] == "returned"
-
-
 def compare(twin, name, args, kwargs=None):
     mode = termcols.get_byte_encoding()
     theirs = run(getattr(twin, name), args, kwargs)
     ours = run(getattr(termcols, name), args, kwargs)
     termcols.set_byte_encoding(mode)
     where = f"{name}(*{args!r}, **{kwargs!r})"
-    if lends_a_buffer_only(twin, name, args, kwargs):
-        message = f"argument 1 must be read-only bytes-like object, not {type(args[0]).__name__}"
-        expected = ("raised", TypeError, message)
-        assert ours == (expected, [], []), where
-        return
     assert ours[1:] == theirs[1:], f"{where}: __index__ calls or warnings differ"
     if theirs[0][0] == "raised":
         assert ours[0] == theirs[0], where
@@ -357,37 +339,38 @@ def test_objects_that_only_lend_a_buffer(twin, text):
         compare(twin, "within_double_byte", args)
 
 
-# Once freed, the buffer of the first call is read by the classifier; the second exporter
-# hands over a view it drops at once. Run apart, so that a crash fails only this test.
-CRASHES = {
-    "ctypes buffer resized by __index__": """
+# The owner frees the buffer after the conversion: the first resizes it from an offset's
+# __index__, the second hands over a view it drops at once. What is read is the copy
+# taken at conversion time. Run apart, so that a crash fails only this test.
+LENT_AND_FREED = {
+    "ctypes buffer resized by __index__": (
+        """
         import ctypes, termcols
         buf = ctypes.create_string_buffer(b'\\x82\\xa0' * (1 << 20))
         class Idx:
             def __index__(self):
-                ctypes.resize(buf, 1 << 23); return (1 << 21) - 1
-        termcols.within_double_byte(buf, 0, Idx())
-    """,
-    "__buffer__ that hands over a temporary view": """
+                ctypes.resize(buf, 1 << 23); buf[(1 << 21) - 2] = b'A'; return (1 << 21) - 1
+        print(termcols.within_double_byte(buf, 0, Idx()))
+        """,
+        "2",
+    ),
+    "__buffer__ that hands over a temporary view": (
+        """
         import termcols
         class B:
-            def __buffer__(self, flags): return memoryview(bytes(1 << 24))
-        termcols.within_double_byte(B(), 0, (1 << 24) - 1)
-    """,
+            def __buffer__(self, flags): return memoryview(b'\\x82\\xa0' * (1 << 23))
+        print(termcols.within_double_byte(B(), 0, (1 << 24) - 1))
+        """,
+        "2",
+    ),
 }
 
 
-@pytest.mark.parametrize("case", list(CRASHES))
-def test_lent_buffers_are_refused_not_read(case):
+@pytest.mark.parametrize("case", list(LENT_AND_FREED))
+def test_lent_buffers_are_read_from_a_copy(case):
     if "__buffer__" in case and sys.version_info < (3, 12):
         pytest.skip("__buffer__ in Python needs CPython 3.12")
-    wrapped = (
-        "try:\n"
-        + textwrap.indent(textwrap.dedent(CRASHES[case]), "    ")
-        + "\nexcept TypeError as e:\n    print('TypeError:', e)\nelse:\n    print('no error')\n"
-    )
-    proc = subprocess.run([sys.executable, "-c", wrapped], capture_output=True, text=True, timeout=120)
+    code, printed = LENT_AND_FREED[case]
+    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
     assert proc.returncode == 0, proc.stderr[-2000:]
-    assert re.fullmatch(r"TypeError: argument 1 must be read-only bytes-like object, not \w+\n", proc.stdout), (
-        proc.stdout
-    )
+    assert proc.stdout == printed + "\n"

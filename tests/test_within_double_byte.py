@@ -1,6 +1,9 @@
 """Double-byte position of one byte."""
 
+import array
+import ctypes
 import itertools
+import sys
 
 import pytest
 import termcols
@@ -81,6 +84,36 @@ def test_offset_errors(text, line_start, pos, message):
 )
 def test_text_the_conversion_refuses(text, error):
     with pytest.raises(error):
+        termcols.within_double_byte(text, 0, 0)
+
+
+class Lender:
+    """A buffer exporter written in Python (3.12+), which the conversion accepts."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def __buffer__(self, flags):
+        return memoryview(self.data)
+
+
+def lenders():
+    found = [(ctypes.c_char * 3)(*b"\x82\xa0A"), ctypes.create_string_buffer(b"\x82\xa0A", 3)]
+    if sys.version_info >= (3, 12):
+        found.append(Lender(b"\x82\xa0A"))
+    return found
+
+
+@pytest.mark.parametrize("text", lenders(), ids=lambda t: type(t).__name__)
+def test_objects_that_lend_their_bytes_are_read_as_those_bytes(text):
+    assert [termcols.within_double_byte(text, 0, pos) for pos in range(3)] == [1, 2, 0]
+    with pytest.raises(IndexError, match=r'^is_wide_char: Argument "pos" is outside of string\.$'):
+        termcols.within_double_byte(text, 0, 3)
+
+
+@pytest.mark.parametrize("text", [bytearray(b"ab"), memoryview(b"ab"), array.array("b", b"ab")])
+def test_buffers_that_must_be_released_are_refused(text):
+    with pytest.raises(TypeError, match=r"^argument 1 must be read-only bytes-like object, not "):
         termcols.within_double_byte(text, 0, 0)
 
 

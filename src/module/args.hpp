@@ -7,23 +7,12 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <climits>
-#include <string_view>
+#include <limits>
 
 #include "base/portability.hpp"
+#include "module/declarations.hpp"
 
 namespace termcols::module {
-
-// A parser format and the number of arguments it requires (those before "|").
-struct Format {
-    const char* text;
-    Py_ssize_t required;
-
-    consteval Format(const char* format) : text(format), required(0) {  // NOLINT: implicit from a literal
-        for (std::string_view f = format; !f.empty() && f.front() != '|'; f.remove_prefix(1))
-            if (f.front() != '#') ++required;
-    }
-};
 
 // The message the interpreter gives a function that takes no keywords; a plain
 // fast call would prefix the module's name.
@@ -76,41 +65,48 @@ struct ObjectArg {  // "O"
     }
 };
 
-struct OffsetArg {  // "n"
-    Py_ssize_t value = 0;
+// An integer of type T ("n" Py_ssize_t, "i" int).
+template <class T>
+struct IntegerArg {
+    T value = 0;
     bool take(PyObject* o) noexcept {
         long long v = 0;
-        if (!exact_small_int(o, v) || v < PY_SSIZE_T_MIN || v > PY_SSIZE_T_MAX) return false;
-        value = static_cast<Py_ssize_t>(v);
+        if (!exact_small_int(o, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(v);
         return true;
     }
 };
 
-struct IntArg {  // "i"
-    int value = 0;
-    bool take(PyObject* o) noexcept {
-        long long v = 0;
-        if (!exact_small_int(o, v) || v < INT_MIN || v > INT_MAX) return false;
-        value = static_cast<int>(v);
-        return true;
-    }
-};
+using OffsetArg = IntegerArg<Py_ssize_t>;  // "n"
+using IntArg = IntegerArg<int>;            // "i"
 
-// Converts the arguments into a..., as PyArg_ParseTuple with format would. An
-// argument left out keeps the value it had.
+// Takes the first nargs arguments in their common shapes, or declines; arguments past
+// nargs are left out and keep their values.
+inline bool take_all(PyObject* const*, Py_ssize_t) noexcept { return true; }
+
+template <class First, class... Rest>
+TERMCOLS_FORCE_INLINE bool take_all(PyObject* const* args, Py_ssize_t nargs, First& first, Rest&... rest) noexcept {
+    if (nargs == 0) return true;
+    return first.take(args[0]) && take_all(args + 1, nargs - 1, rest...);
+}
+
+// Converts the arguments into a..., as the interpreter's parser would with format.
 template <class... A>
-TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* function,
-                                   Format format, A&... a) {
+TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& format, PyObject* const* args,
+                                        Py_ssize_t nargs, PyObject* kwnames, A&... a) {
     if (refuse_keywords(kwnames, function)) return false;
-    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)}) {
-        // The fast shapes have no side effects, so a shape found halfway can still
-        // go to the parser whole.
-        Py_ssize_t i = 0;
-        bool fast = true;
-        ((fast = fast && (i >= nargs || a.take(args[i])), ++i), ...);
-        if (fast) return true;
-    }
+    // The common shapes have no side effects, so a call declined halfway can still go
+    // to the parser whole.
+    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) return true;
     return parse_with_format(args, nargs, format.text, &a.value...);
+}
+
+// The same with the declared format of the function in row `row`.
+template <std::size_t row, class... A>
+TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... a) {
+    static_assert(functions[row].format.arguments == sizeof...(A), "one variable per argument of the format");
+    return convert_with(functions[row].name, functions[row].format, args, nargs, kwnames, a...);
 }
 
 }  // namespace termcols::module

@@ -1,5 +1,6 @@
 // Text arguments and results: telling a str from bytes by the type's flags, reaching
-// either in place, and building a checked entry's answer or its fault.
+// either in place (or a private copy of what only lends a buffer), and building a
+// checked entry's answer or its fault.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -10,23 +11,38 @@
 #include "api/checked.hpp"
 #include "api/functions.hpp"
 #include "base/portability.hpp"
+#include "base/types.hpp"
+#include "chars/double_byte.hpp"
+#include "chars/utf8.hpp"
+#include "module/encoding_setting.hpp"
 #include "text/units.hpp"
 
 namespace termcols::module {
 
+// --- what a text is ----------------------------------------------------------
+
 enum class TextKind { str, bytes, neither };
 
-// A reference the call must release: PyPy's exact copy of a subclass (below). On
-// CPython nothing is ever held.
+// The one classification of a text argument. The str test comes first, by the type's
+// flags, so str and bytes subclasses are read as their base types and a bytearray is
+// neither.
+TERMCOLS_FORCE_INLINE TextKind text_kind(PyObject* text) noexcept {
+    if (PyUnicode_Check(text)) return TextKind::str;
+    if (PyBytes_Check(text)) return TextKind::bytes;
+    return TextKind::neither;
+}
+
+// A reference the call must release: PyPy's exact copy of a subclass, or the private
+// copy of bytes that an object only lent.
 struct Held {
-#if defined(PYPY_VERSION)
     PyObject* object = nullptr;
     Held() = default;
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
     ~Held() { Py_XDECREF(object); }
-#endif
 };
+
+// --- PyPy --------------------------------------------------------------------
 
 // PyPy reports the length of a str or bytes subclass that overrides __len__ from the
 // override, not from its storage, so such a text is read through an exact copy made
@@ -45,12 +61,23 @@ inline PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base, [
 #endif
 }
 
-struct TextArg {
-    TextKind kind = TextKind::neither;
-    StrView str{};
-    api::Bytes bytes{};
-    Held held;
-};
+// The interpreter's bytes accessor, with its own TypeError for anything but bytes.
+// PyPy's asks a str subclass for its length first, which may run its code or raise;
+// its message is CPython's, given here without that.
+TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::BytesView& view) {
+#if defined(PYPY_VERSION)
+    PyErr_Format(PyExc_TypeError, "expected bytes, %.200s found", Py_TYPE(text)->tp_name);
+    (void)view;
+    return false;
+#else
+    char* data = nullptr;
+    if (PyBytes_AsStringAndSize(text, &data, &view.count) < 0) return false;
+    view.data = reinterpret_cast<const std::uint8_t*>(data);
+    return true;
+#endif
+}
+
+// --- reading a text ------------------------------------------------------------
 
 // A str is read from its own storage, never through a cached copy; its units stay
 // put while the caller holds it, as str and bytes objects never change, with or
@@ -64,55 +91,72 @@ inline bool str_of(PyObject* text, StrView& view, Held& held) {
 #endif
     const int kind = PyUnicode_KIND(text);
     view = {PyUnicode_DATA(text), PyUnicode_GET_LENGTH(text),
-            kind == PyUnicode_1BYTE_KIND   ? Kind::ucs1
-            : kind == PyUnicode_2BYTE_KIND ? Kind::ucs2
-                                           : Kind::ucs4,
-            PyUnicode_IS_ASCII(text) != 0};
+            kind == PyUnicode_1BYTE_KIND   ? StrKind::ucs1
+            : kind == PyUnicode_2BYTE_KIND ? StrKind::ucs2
+                                           : StrKind::ucs4};
     return true;
 }
 
 // Requires a bytes object (or subclass).
-inline bool bytes_in_place(PyObject* text, api::Bytes& view, Held& held) {
+inline bool bytes_in_place(PyObject* text, api::BytesView& view, Held& held) {
     text = readable(text, &PyBytes_Type, held);
     if (text == nullptr) return false;
     view = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(text)), PyBytes_GET_SIZE(text)};
     return true;
 }
 
-// The str test comes first, by the type's flags, so str and bytes subclasses are
-// read as their base types and a bytearray is neither.
-inline bool classify_text(PyObject* text, TextArg& arg) {
-    if (PyUnicode_Check(text)) {
-        arg.kind = TextKind::str;
-        return str_of(text, arg.str, arg.held);
-    }
-    if (PyBytes_Check(text)) {
-        arg.kind = TextKind::bytes;
-        return bytes_in_place(text, arg.bytes, arg.held);
-    }
-    arg.kind = TextKind::neither;
-    return true;
+// Bytes in place; anything else goes to the bytes accessor, which refuses it.
+TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, api::BytesView& view, Held& held) {
+    if (text_kind(text) != TextKind::bytes) return bytes_by_accessor(text, view);
+    return bytes_in_place(text, view, held);
 }
 
-// The interpreter's bytes accessor, with its own TypeError for anything but bytes.
-// PyPy's asks a str subclass for its length first, which may run its code or
-// raise; its message is CPython's, given here without that.
-TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::Bytes& view) {
-#if defined(PYPY_VERSION)
-    PyErr_Format(PyExc_TypeError, "expected bytes, %.200s found", Py_TYPE(text)->tp_name);
-    (void)view;
-    return false;
-#endif
-    char* data = nullptr;
-    if (PyBytes_AsStringAndSize(text, &data, &view.count) < 0) return false;
+// A str's UTF-8 encoding, cached in the str, as the "s#" conversion gives it.
+inline bool utf8_of(PyObject* text, api::BytesView& view, Held& held) {
+    text = readable(text, &PyUnicode_Type, held);
+    if (text == nullptr) return false;
+    const char* data = PyUnicode_AsUTF8AndSize(text, &view.count);
+    if (data == nullptr) return false;
     view.data = reinterpret_cast<const std::uint8_t*>(data);
     return true;
 }
 
-TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, api::Bytes& view, Held& held) {
-    if (!PyBytes_Check(text)) return bytes_by_accessor(text, view);
-    return bytes_in_place(text, view, held);
+// What the "s#" conversion accepts besides str and bytes: an object that lends a
+// buffer it need not be told of the end of (a ctypes array, a class with __buffer__).
+// The buffer is copied while it is held, since its owner may free or resize it at
+// any time after, an offset's __index__ included. Everything else is refused by the
+// conversion itself, in its words, before a buffer is taken.
+TERMCOLS_COLD inline bool lent_bytes(PyObject* text, api::BytesView& view, Held& held) {
+    const PyBufferProcs* procs = Py_TYPE(text)->tp_as_buffer;
+    if (procs != nullptr && procs->bf_getbuffer != nullptr && procs->bf_releasebuffer == nullptr) {
+        Py_buffer lent;
+        if (PyObject_GetBuffer(text, &lent, PyBUF_SIMPLE) != 0) return false;  // its own exception, as the parser's
+        if (!PyBuffer_IsContiguous(&lent, 'C')) {
+            PyBuffer_Release(&lent);
+            PyErr_Format(PyExc_TypeError, "argument 1 must be contiguous buffer, not %.50s", Py_TYPE(text)->tp_name);
+            return false;
+        }
+        held.object = PyBytes_FromStringAndSize(static_cast<const char*>(lent.buf), lent.len);
+        PyBuffer_Release(&lent);
+        if (held.object == nullptr) return false;
+        return bytes_in_place(held.object, view, held);
+    }
+    const char* data = nullptr;
+    PyObject* const alone[] = {text};
+    PyObject* tuple = PyTuple_New(1);
+    if (tuple == nullptr) return false;
+    Py_INCREF(alone[0]);
+    PyTuple_SET_ITEM(tuple, 0, alone[0]);
+    const int parsed = PyArg_ParseTuple(tuple, "s#", &data, &view.count);
+    // Accepted only where the interpreter's conversion knows more than its buffer
+    // procedures show (PyPy): copied at once, before anything else can run.
+    if (parsed) held.object = PyBytes_FromStringAndSize(data, view.count);
+    Py_DECREF(tuple);
+    if (held.object == nullptr) return false;
+    return bytes_in_place(held.object, view, held);
 }
+
+// --- results -----------------------------------------------------------------
 
 // Sets the exception of a failed checked entry.
 TERMCOLS_COLD inline bool raise_fault(Fault fault, const char* function, const char* argument) {
@@ -139,7 +183,8 @@ TERMCOLS_FORCE_INLINE bool report_fault(const Checked<T>& result) {
 }
 
 // The results, the same objects the value builder makes: a new int, a new 2-tuple of
-// ints, or a new reference to True or False.
+// ints, or a new reference to True or False. One overload per kind of answer, so
+// that none depends on which integer type Offset is.
 inline PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) {
     PyObject* pair = PyTuple_New(2);
     if (pair == nullptr) return nullptr;
@@ -156,7 +201,9 @@ inline PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) {
 }
 
 inline PyObject* build(const Checked<Offset>& r) { return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr; }
-inline PyObject* build(const Checked<int>& r) { return report_fault(r) ? PyLong_FromLong(r.value) : nullptr; }
+inline PyObject* build(const Checked<DoubleByteClass>& r) {
+    return report_fault(r) ? PyLong_FromLong(r.value) : nullptr;
+}
 inline PyObject* build(const Checked<Decoded>& r) {
     return report_fault(r) ? build_pair(r.value.ord, r.value.next) : nullptr;
 }
@@ -168,6 +215,33 @@ inline PyObject* build(const Checked<bool>& r) {
     PyObject* answer = r.value ? Py_True : Py_False;
     Py_INCREF(answer);
     return answer;
+}
+
+// --- one call on a text ------------------------------------------------------
+
+// What a text that is neither str nor bytes gets: an exception, and null.
+using Refusal = PyObject* (*)(PyObject* text);
+
+// Calls on_str with a str's units or on_bytes with bytes and the mode, read once, and
+// builds the answer; anything else is refused.
+template <class OnStr, class OnBytes>
+TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnStr&& on_str, OnBytes&& on_bytes) {
+    Held held;
+    switch (text_kind(text)) {
+    case TextKind::str: {
+        StrView view;
+        if (!str_of(text, view, held)) return nullptr;
+        return build(on_str(view));
+    }
+    case TextKind::bytes: {
+        api::BytesView view;
+        if (!bytes_in_place(text, view, held)) return nullptr;
+        return build(on_bytes(view, current_byte_encoding()));
+    }
+    case TextKind::neither:
+        break;
+    }
+    return refuse(text);
 }
 
 }  // namespace termcols::module

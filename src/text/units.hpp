@@ -1,5 +1,5 @@
 // The units of a str, read in place from its own 1-, 2- or 4-byte storage, and the
-// one dispatch that hands them to an algorithm. Standard headers and kernels/dispatch.hpp.
+// one dispatch that hands them to an algorithm.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +11,14 @@
 
 namespace termcols {
 
-enum class Kind : std::uint8_t { ucs1 = 1, ucs2 = 2, ucs4 = 4 };
+// How many bytes a str stores each code point in.
+enum class StrKind : std::uint8_t { ucs1 = 1, ucs2 = 2, ucs4 = 4 };
 
 // A str's storage as the interpreter holds it; length counts code points.
 struct StrView {
     const void* data;
     Offset length;
-    Kind kind;
-    bool ascii;  // every code point is below 128 (the interpreter's own flag)
+    StrKind kind;
 };
 
 // Units read straight from storage: one unit per code point.
@@ -77,7 +77,12 @@ public:
     // 0 <= i < size().
     bool holds(Offset i) const noexcept { return i >= 0 && (i < code_points_ || i < size()); }
 
-    const std::uint32_t* code_points_end() const noexcept { return data_ + code_points_; }
+    // The n code points from first when those n units hold no pair (so each unit is
+    // a code point), else null.
+    const std::uint32_t* unpaired(Cursor first, Offset n) const noexcept {
+        if (first.low || n > data_ + code_points_ - first.cp) return nullptr;
+        return kernels::active_kernel().pairs_str4(first.cp, n) == 0 ? first.cp : nullptr;
+    }
 
     // Whole blocks of code points skipped by their count of units, then one by one.
     Cursor at(Offset i) const noexcept {  // 0 <= i <= size()
@@ -102,10 +107,8 @@ private:
 };
 
 #if TERMCOLS_UTF16_UNITS
-inline constexpr bool utf16_units = true;
 using WideUnits = Utf16Units;
 #else
-inline constexpr bool utf16_units = false;
 using WideUnits = UnitSpan<std::uint32_t>;
 #endif
 
@@ -114,19 +117,14 @@ using WideUnits = UnitSpan<std::uint32_t>;
 template <class F>
 TERMCOLS_FORCE_INLINE constexpr decltype(auto) with_units(const StrView& s, F&& f) {
     switch (s.kind) {
-    case Kind::ucs1:
+    case StrKind::ucs1:
         return f(UnitSpan<std::uint8_t>{static_cast<const std::uint8_t*>(s.data), s.length});
-    case Kind::ucs2:
+    case StrKind::ucs2:
         return f(UnitSpan<std::uint16_t>{static_cast<const std::uint16_t*>(s.data), s.length});
-    case Kind::ucs4:
+    case StrKind::ucs4:
         break;
     }
     return f(WideUnits{static_cast<const std::uint32_t*>(s.data), s.length});
-}
-
-// Length of a str in units: code points, or UTF-16 units in that build.
-constexpr Offset unit_length(const StrView& s) {
-    return with_units(s, [](const auto& units) { return units.size(); });
 }
 
 }  // namespace termcols

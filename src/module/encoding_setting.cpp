@@ -1,10 +1,11 @@
 // The byte-encoding setting: one value of the process, shared by every thread,
 // importer and interpreter.
-#include "module/byte_encoding.hpp"
+#include "module/encoding_setting.hpp"
 
 #include <cstring>
 
 #include "module/args.hpp"
+#include "module/declarations.hpp"
 
 namespace termcols::module {
 namespace {
@@ -18,8 +19,9 @@ constexpr EncodingName encoding_names[] = {{ENC_UTF8, "utf8"}, {ENC_WIDE, "wide"
 }  // namespace
 
 PyObject* get_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    if (refuse_keywords(kwnames, "get_byte_encoding")) return nullptr;
-    if (nargs != 0 && !parse_with_format(args, nargs, "")) return nullptr;
+    constexpr const Function& self = declared("get_byte_encoding");
+    if (refuse_keywords(kwnames, self.name)) return nullptr;
+    if (nargs != 0 && !parse_with_format(args, nargs, self.format.text)) return nullptr;
     const ByteEncoding mode = current_byte_encoding();
     for (const EncodingName& e : encoding_names)
         if (e.value == mode) return PyUnicode_FromString(e.name);
@@ -28,8 +30,9 @@ PyObject* get_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 }
 
 PyObject* set_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    constexpr const Function& self = declared("set_byte_encoding");
     const char* name = nullptr;
-    if (refuse_keywords(kwnames, "set_byte_encoding") || !parse_with_format(args, nargs, "s", &name)) return nullptr;
+    if (refuse_keywords(kwnames, self.name) || !parse_with_format(args, nargs, self.format.text, &name)) return nullptr;
     for (const EncodingName& e : encoding_names) {
         if (std::strcmp(name, e.name) == 0) {
             byte_encoding.store(e.value, std::memory_order_relaxed);

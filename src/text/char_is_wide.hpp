@@ -1,5 +1,5 @@
-// Whether the character at an offset takes two columns, for str units and for bytes.
-// Every routine requires 0 <= offs < length of the text.
+// Whether the character at an offset takes two columns, every form. Each requires
+// 0 <= offs < length of the text.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,20 @@
 namespace termcols {
 
 template <class Units>
-constexpr bool char_is_wide(const Units& units, Offset offs) noexcept {
+constexpr bool char_is_wide_str(const Units& units, Offset offs) noexcept {
     return lookup_width(static_cast<std::int32_t>(*units.at(offs))) == 2;
 }
 
-constexpr bool utf8_char_is_wide(const std::uint8_t* text, Offset count, Offset offs) noexcept {
+constexpr bool char_is_wide_utf8(const std::uint8_t* text, Offset count, Offset offs) noexcept {
     return lookup_width(static_cast<std::int32_t>(decode_utf8(text, count, offs).ord)) == 2;
 }
 
 // Seen from offs itself, with nothing before it: every high byte is a first half.
-constexpr bool double_byte_char_is_wide(const std::uint8_t* text, Offset offs) noexcept {
+constexpr bool char_is_wide_wide(const std::uint8_t* text, Offset offs) noexcept {
     return double_byte_position(text, offs, offs) == first_half;
 }
+
+// No byte is wide, so nothing is read and any offset will do.
+constexpr bool char_is_wide_narrow() noexcept { return false; }
 
 }  // namespace termcols
