@@ -1,5 +1,7 @@
+import inspect
 import os
 import re
+import types
 
 import pytest
 import termcols
@@ -19,6 +21,13 @@ if expected:
     assert expected == ("utf16" if UTF16 else "codepoints"), f"built with the wrong unit model for {expected}"
 
 MODES = ("utf8", "wide", "narrow")
+
+# Each function's argument names, in the module's own order, from its text signature.
+PARAMS = {
+    name: tuple(inspect.signature(function).parameters)
+    for name, function in vars(termcols).items()
+    if isinstance(function, types.BuiltinFunctionType)
+}
 
 
 @pytest.fixture(autouse=True)

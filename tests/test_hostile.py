@@ -17,21 +17,8 @@ import re
 import pytest
 import termcols
 
-MODES = ("utf8", "wide", "narrow")
+from conftest import MODES, PARAMS
 
-PARAMS = {
-    "get_byte_encoding": (),
-    "set_byte_encoding": ("encoding",),
-    "get_width": ("ord",),
-    "decode_one": ("text", "pos"),
-    "decode_one_right": ("text", "pos"),
-    "within_double_byte": ("text", "line_start", "pos"),
-    "is_wide_char": ("text", "offs"),
-    "move_prev_char": ("text", "start_offs", "end_offs"),
-    "move_next_char": ("text", "start_offs", "end_offs"),
-    "calc_width": ("text", "start_offs", "end_offs"),
-    "calc_text_pos": ("text", "start_offs", "end_offs", "pref_col"),
-}
 TEXT_FUNCTIONS = [name for name, params in PARAMS.items() if params[:1] == ("text",)]
 
 MIXED_BYTES = b"a\xe4\xb8\xad\x93\xfa\x96\x7b\xf0\x9f\x98\x80"  # UTF-8, double-byte and 4-byte runs

@@ -18,22 +18,11 @@ import warnings
 import pytest
 import termcols
 
+from conftest import PARAMS
+
 sys.path.insert(0, __file__.rsplit("/", 1)[0] + "/identity")
 import build as identity_build  # noqa: E402
 
-PARAMS = {
-    "get_byte_encoding": (),
-    "set_byte_encoding": ("encoding",),
-    "get_width": ("ord",),
-    "decode_one": ("text", "pos"),
-    "decode_one_right": ("text", "pos"),
-    "within_double_byte": ("text", "line_start", "pos"),
-    "is_wide_char": ("text", "offs"),
-    "move_prev_char": ("text", "start_offs", "end_offs"),
-    "move_next_char": ("text", "start_offs", "end_offs"),
-    "calc_width": ("text", "start_offs", "end_offs"),
-    "calc_text_pos": ("text", "start_offs", "end_offs", "pref_col"),
-}
 
 UTF8 = b"a\xe4\xb8\xad"
 BASE_CALLS = {

@@ -16,7 +16,8 @@ import pytest
 
 import termcols
 
-MODES = ("utf8", "wide", "narrow")
+from conftest import MODES
+
 WORKERS = 8
 SWITCHERS = 2
 ROUNDS = 40

@@ -219,7 +219,8 @@ inline Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offse
     // One column a byte: the position is computed, and only its arithmetic can fail.
     const auto candidate = add_offsets(start_offs, pref_col);
     if (!candidate) return fail<ColumnPos>(Fault::overflow, name, "start_offs");
-    if (*candidate >= end && !subtract_offsets(end, start_offs)) return fail<ColumnPos>(Fault::overflow, name, "end_offs");
+    if (*candidate >= end && !subtract_offsets(end, start_offs))
+        return fail<ColumnPos>(Fault::overflow, name, "end_offs");
     if (mode == ENC_WIDE) return {text_pos_for_col_wide(text.data, start_offs, end, pref_col)};
     return {text_pos_for_col_narrow(start_offs, end, pref_col)};
 }

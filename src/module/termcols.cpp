@@ -151,13 +151,10 @@ PyObject* calc_text_pos(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwna
     ObjectArg text;
     OffsetArg start_offs, end_offs;
     IntArg pref_col;
-    if (!convert<row_of("calc_text_pos")>(args, nargs, kwnames, text, start_offs, end_offs, pref_col))
-        return nullptr;
+    if (!convert<row_of("calc_text_pos")>(args, nargs, kwnames, text, start_offs, end_offs, pref_col)) return nullptr;
     return with_text(
         text.value, refuse_neither_text,
-        [&](const StrView& str) {
-            return api::calc_text_pos(str, start_offs.value, end_offs.value, pref_col.value);
-        },
+        [&](const StrView& str) { return api::calc_text_pos(str, start_offs.value, end_offs.value, pref_col.value); },
         [&](BytesView bytes, ByteEncoding mode) {
             return api::calc_text_pos(bytes, start_offs.value, end_offs.value, pref_col.value, mode);
         });
@@ -211,15 +208,15 @@ PyModuleDef_Slot termcols_slots[] = {
 };
 
 PyModuleDef termcols_module = {
-    PyModuleDef_HEAD_INIT,  // m_base
-    "termcols",             // m_name
-    nullptr,                // m_doc: the module has no documentation string
-    0,                      // m_size: no per-interpreter state; the mode belongs to the process
+    PyModuleDef_HEAD_INIT,     // m_base
+    "termcols",                // m_name
+    nullptr,                   // m_doc: the module has no documentation string
+    0,                         // m_size: no per-interpreter state; the mode belongs to the process
     termcols_methods.methods,  // m_methods
-    termcols_slots,         // m_slots: multi-phase initialisation
-    nullptr,                // m_traverse
-    nullptr,                // m_clear
-    nullptr,                // m_free: nothing to release
+    termcols_slots,            // m_slots: multi-phase initialisation
+    nullptr,                   // m_traverse
+    nullptr,                   // m_clear
+    nullptr,                   // m_free: nothing to release
 };
 
 }  // namespace
