@@ -1,7 +1,6 @@
 import inspect
 import os
 import re
-import types
 
 import pytest
 import termcols
@@ -26,7 +25,7 @@ MODES = ("utf8", "wide", "narrow")
 PARAMS = {
     name: tuple(inspect.signature(function).parameters)
     for name, function in vars(termcols).items()
-    if isinstance(function, types.BuiltinFunctionType)
+    if inspect.isroutine(function)
 }
 
 

@@ -359,6 +359,8 @@ LENT_AND_FREED = {
 def test_lent_buffers_are_read_from_a_copy(case):
     if "__buffer__" in case and sys.version_info < (3, 12):
         pytest.skip("__buffer__ in Python needs CPython 3.12")
+    if "ctypes" in case and sys.implementation.name == "pypy":
+        pytest.skip("PyPy's ctypes has no resize")
     code, printed = LENT_AND_FREED[case]
     proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
     assert proc.returncode == 0, proc.stderr[-2000:]

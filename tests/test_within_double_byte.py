@@ -76,7 +76,6 @@ def test_offset_errors(text, line_start, pos, message):
 @pytest.mark.parametrize(
     "text, error",
     [
-        (bytearray(b"ab"), TypeError),
         (5, TypeError),
         (None, TypeError),
         ("\ud800", UnicodeEncodeError),
@@ -111,6 +110,8 @@ def test_objects_that_lend_their_bytes_are_read_as_those_bytes(text):
         termcols.within_double_byte(text, 0, 3)
 
 
+# PyPy's conversion takes these too; test_identity.py holds every interpreter to its own.
+@pytest.mark.skipif(sys.implementation.name == "pypy", reason="CPython's conversion refuses these")
 @pytest.mark.parametrize("text", [bytearray(b"ab"), memoryview(b"ab"), array.array("b", b"ab")])
 def test_buffers_that_must_be_released_are_refused(text):
     with pytest.raises(TypeError, match=r"^argument 1 must be read-only bytes-like object, not "):

@@ -1,6 +1,6 @@
 // A checked entry's answer or the reason it has none, with the caller's names for
 // the function and the argument at fault; also offset arithmetic that cannot
-// overflow. Standard headers only.
+// overflow.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,5 @@
 // Whether a byte of double-byte text is the first or second half of a character,
-// decided from byte values alone. Standard headers only; callers keep the offsets
-// inside the text.
+// decided from byte values alone; callers keep the offsets inside the text.
 #pragma once
 
 #include <cstddef>

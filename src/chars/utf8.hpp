@@ -1,5 +1,5 @@
-// Lenient UTF-8 decoding of one character, forwards and backwards. Standard headers
-// only; callers keep the offsets inside the text.
+// Lenient UTF-8 decoding of one character, forwards and backwards; callers keep the
+// offsets inside the text.
 #pragma once
 
 #include <cstddef>

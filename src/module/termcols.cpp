@@ -74,10 +74,11 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
     BytesView bytes{};
     Held held;
     if (nargs != self.format.arguments) {
-        // The parser refuses the count before it converts anything.
+        // The parser's message; it refuses the count before it converts anything.
         const char* data = nullptr;
         Py_ssize_t line_start = 0, pos = 0;
-        if (!parse_with_format(args, nargs, self.format.text, &data, &bytes.count, &line_start, &pos)) return nullptr;
+        parse_with_format(args, nargs, self.format.text, &data, &bytes.count, &line_start, &pos);
+        return nullptr;
     }
     PyObject* const text = args[0];
     switch (text_kind(text)) {

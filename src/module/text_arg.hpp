@@ -14,6 +14,7 @@
 #include "base/types.hpp"
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
+#include "module/args.hpp"
 #include "module/encoding_setting.hpp"
 #include "text/units.hpp"
 
@@ -141,17 +142,11 @@ TERMCOLS_COLD inline bool lent_bytes(PyObject* text, api::BytesView& view, Held&
         if (held.object == nullptr) return false;
         return bytes_in_place(held.object, view, held);
     }
+    // Refused by the conversion, which sets its exception; accepted only where it knows
+    // more than the buffer procedures show (PyPy), and then copied at once.
     const char* data = nullptr;
-    PyObject* const alone[] = {text};
-    PyObject* tuple = PyTuple_New(1);
-    if (tuple == nullptr) return false;
-    Py_INCREF(alone[0]);
-    PyTuple_SET_ITEM(tuple, 0, alone[0]);
-    const int parsed = PyArg_ParseTuple(tuple, "s#", &data, &view.count);
-    // Accepted only where the interpreter's conversion knows more than its buffer
-    // procedures show (PyPy): copied at once, before anything else can run.
-    if (parsed) held.object = PyBytes_FromStringAndSize(data, view.count);
-    Py_DECREF(tuple);
+    if (!parse_with_format(&text, 1, "s#", &data, &view.count)) return false;
+    held.object = PyBytes_FromStringAndSize(data, view.count);
     if (held.object == nullptr) return false;
     return bytes_in_place(held.object, view, held);
 }
