@@ -4,7 +4,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <iterator>
 
 #include "api/functions.hpp"
 #include "module/args.hpp"
