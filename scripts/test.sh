@@ -15,6 +15,12 @@
 #
 # On a free-threaded CPython the suite runs with the GIL off, and importing the module
 # with warnings as errors must leave the GIL off.
+# The suite runs the walk tests once per kernel the processor has (tests/test_kernels.py).
+# Then, unless switched off (CI runs each once in jobs of its own, not once per
+# interpreter): TERMCOLS_NATIVE_CHECKS=0 leaves out the native checks (ctest:
+# width_exhaustive, kernels_check, kernels_check_words), TERMCOLS_UTF16_CHECK=0 the
+# second build with TERMCOLS_UTF16_UNITS=ON and its suite (made only when no CMake
+# option is given).
 # Extra pytest arguments go in PYTEST_ADDOPTS; TERMCOLS_TYPECHECK=1 also runs
 # scripts/typecheck.sh (stubtest, mypy --strict) in the same venv.
 set -euo pipefail
@@ -94,4 +100,23 @@ fi
 if [ "${TERMCOLS_TYPECHECK:-0}" = 1 ]; then
   echo "== type stubs against the installed module (stubtest, mypy --strict)"
   bash "$root/scripts/typecheck.sh" "$vpy"
+fi
+
+if [ "${TERMCOLS_NATIVE_CHECKS:-1}" != 0 ]; then
+  echo "== native checks (ctest): the width index over every ordinal, every kernel against the scalar one"
+  "$bpy" "${pip[@]}" install cmake
+  jobs=$(nproc 2>/dev/null || echo 2)
+  [ "$jobs" -gt 4 ] && jobs=4
+  "$work/build-venv/bin/cmake" -S "$root" -B "$work/native" -DTERMCOLS_NATIVE_TESTS=ON -DTERMCOLS_PYTHON_MODULE=OFF \
+    ${defines[@]+"${defines[@]/#-Ccmake.define./-D}"} >"$work/native-configure.log" ||
+    { cat "$work/native-configure.log" >&2; exit 1; }
+  "$work/build-venv/bin/cmake" --build "$work/native" -j "$jobs" >"$work/native-build.log" ||
+    { cat "$work/native-build.log" >&2; exit 1; }
+  "$work/build-venv/bin/ctest" --test-dir "$work/native" -j 2 --output-on-failure
+fi
+
+# The UTF-16 unit build reaches walks that the code-point build never calls.
+if [ $# -eq 0 ] && [ "${TERMCOLS_UTF16_CHECK:-1}" != 0 ]; then
+  echo "== the UTF-16 unit build"
+  TERMCOLS_NATIVE_CHECKS=0 TERMCOLS_EXPECT_UNITS=utf16 bash "$root/scripts/test.sh" "$py" TERMCOLS_UTF16_UNITS=ON
 fi
