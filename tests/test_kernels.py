@@ -24,7 +24,7 @@ from pathlib import Path
 import pytest
 import termcols
 
-from conftest import decode_at, expected_text_pos, expected_width, str_units, width
+from conftest import MODES, decode_at, expected_text_pos, expected_width, str_units, width
 
 HERE = Path(__file__).parent
 
@@ -289,7 +289,7 @@ def test_offsets_past_the_plane_edge(name):
 MAX, MIN = sys.maxsize, -sys.maxsize - 1
 
 
-@pytest.mark.parametrize("mode", ["utf8", "wide", "narrow"])
+@pytest.mark.parametrize("mode", MODES)
 @pytest.mark.parametrize("text", ["ab", b"ab"], ids=["str", "bytes"])
 def test_steps_that_end_on_the_extreme_offsets(text, mode):
     termcols.set_byte_encoding(mode)
