@@ -15,7 +15,8 @@
 #
 # On a free-threaded CPython the suite runs with the GIL off, and importing the module
 # with warnings as errors must leave the GIL off.
-# The suite runs the walk tests once per kernel the processor has (tests/test_kernels.py).
+# The suite runs the walk tests once per kernel the processor has (tests/test_kernels.py;
+# TERMCOLS_EVERY_KERNEL=0 leaves that to another run and keeps the default kernel).
 # Then, unless switched off (CI runs each once in jobs of its own, not once per
 # interpreter): TERMCOLS_NATIVE_CHECKS=0 leaves out the native checks (ctest:
 # width_exhaustive, kernels_check, kernels_check_words), TERMCOLS_UTF16_CHECK=0 the

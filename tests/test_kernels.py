@@ -74,10 +74,13 @@ def kernel_runs():
     gil_off = sysconfig.get_config_var("Py_GIL_DISABLED") and not sys._is_gil_enabled()
     command = [sys.executable, *(["-X", "gil=0"] if gil_off else []), "-m", "pytest", "-q", "-p", "no:cacheprovider"]
     command += ["-k", "not test_every_kernel", *(str(HERE / name) for name in WALK_TESTS)]
+    # CI's profile of 400 examples a property stays with this process; the children
+    # take the default, as the kernels differ only in the walks these tests reach.
+    env = {name: value for name, value in os.environ.items() if name != "CI"}
     runs = {
         kernel: subprocess.Popen(
             command,
-            env=dict(os.environ, TERMCOLS_KERNEL=kernel),
+            env=dict(env, TERMCOLS_KERNEL=kernel),
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
             text=True,
@@ -90,6 +93,9 @@ def kernel_runs():
         run.wait()
 
 
+# The kernels are the same code in every interpreter's module: CI may run them through
+# one interpreter only (TERMCOLS_EVERY_KERNEL=0 elsewhere); the default kernel always runs.
+@pytest.mark.skipif(os.environ.get("TERMCOLS_EVERY_KERNEL") == "0", reason="TERMCOLS_EVERY_KERNEL=0")
 @pytest.mark.parametrize("kernel", KERNELS)
 def test_every_kernel(kernel_runs, kernel):
     output, _ = kernel_runs[kernel].communicate()
