@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the sdist is complete: builds it, builds a wheel from the unpacked
 # sdist alone, installs that wheel into a fresh venv and runs the module, the
-# stubs' presence and the termcols command on the sample shipped in the sdist.
+# stubs' presence and the termcols command (the native program the wheel puts on
+# the venv's PATH) on the sample shipped in the sdist.
 #
 #   bash scripts/sdist_check.sh PYTHON
 set -euo pipefail
@@ -28,11 +29,12 @@ done
 "$work/venv/bin/python" "${pip[@]}" "$work"/wheel/termcols-*.whl
 cd "$work"
 "$work/venv/bin/python" -c '
-import pathlib, termcols, termcols_cli
+import pathlib, termcols
 stubs = pathlib.Path(termcols.__file__).parent / "termcols-stubs" / "__init__.pyi"
 assert stubs.is_file(), "the wheel has no stubs"
 print("termcols", termcols.get_byte_encoding(), termcols.calc_width("日本語"))
 '
+"$work/venv/bin/termcols" --version
 "$work/venv/bin/termcols" fold -w 20 "$src/samples/sample.txt"
 "$work/venv/bin/termcols" width --max "$src/samples/sample.txt"
 echo "sdist check: ok ($(basename "$work"/sdist/termcols-*.tar.gz))"

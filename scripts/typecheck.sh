@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the installed termcols stubs: mypy.stubtest against the built module,
-# and `mypy --strict` over a usage file and the termcols command.
+# and `mypy --strict` over a usage file.
 #
 #   bash scripts/typecheck.sh PYTHON
 #
@@ -23,4 +23,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$py" -m mypy.stubtest termcols
-"$py" -m mypy --strict --no-incremental "$root/tests/typing/usage.py" "$root/python/termcols_cli.py"
+"$py" -m mypy --strict --no-incremental "$root/tests/typing/usage.py"

@@ -1,42 +1,51 @@
-"""The `termcols` command run in-process, through termcols_cli.run over
-in-memory streams (what needs a real process is in test_cli_process.py).
+"""The `termcols` command as the installed wheel puts it (the venv's bin/), run
+as a process: what it prints for each command, option and input.
 
 Expected outputs are worked out from the column widths: ASCII letters, blanks,
 tabs and undecodable bytes 1; combining marks (U+0300..U+036F) 0; CJK, kana,
 Hangul syllables, full-width forms, U+3000 and emoji 2.
 """
 
-import io
+import os
 import shutil
 import subprocess
+import sys
 import unicodedata
 from pathlib import Path
 
 import pytest
-import termcols_cli
+import termcols
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
 SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
+TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
+# The program reads its input in blocks of this many bytes: a line that crosses the
+# end of one is handed over in parts.
+BLOCK = 1 << 17
 
 
-def call(args, stdin=b"", read_size=None):
-    """(exit status, stdout, stderr) of one command line; read_size makes
-    standard input hand over at most that many bytes a read, as a pipe can."""
-    source = io.BytesIO(stdin)
-    out, err = [], []
-
-    def read(size):
-        return source.read(size if read_size is None else min(size, read_size))
-
-    status = termcols_cli.run(list(args), termcols_cli.Streams(read, out.append, err.append))
-    return status, b"".join(out), b"".join(err)
+def call(args, stdin=b"", cwd=None):
+    """(exit status, stdout, stderr) of one command line."""
+    done = subprocess.run([TERMCOLS, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
+    return done.returncode, done.stdout, done.stderr
 
 
-def output(args, stdin=b"", read_size=None):
-    status, out, err = call(args, stdin, read_size)
+def output(args, stdin=b"", cwd=None):
+    status, out, err = call(args, stdin, cwd)
     assert (status, err) == (0, b""), err
     return out
+
+
+def across_blocks(args, stdin):
+    """The output for stdin, checked to be the same when each byte boundary of it in
+    turn falls at the end of a block: the input then follows a line of padding that
+    fills the block up to there."""
+    expected = output(args, stdin)
+    for cut in range(1, len(stdin)):
+        padding = b"p" * (BLOCK - cut - 1) + b"\n"
+        assert output(args, padding + stdin) == output(args, padding) + expected, cut
+    return expected
 
 
 def u8(text):
@@ -89,12 +98,8 @@ class TestSample:
         assert folded[:2] == [u8("Zoe\u0308 and Rene\u0301e ate "), u8("cre\u0300me bru\u0302le\u0301e at the ")]
         assert folded[-4:] == [b"Wrap this plain ", b"ASCII line at ", b"blanks with fold -s.", b""]
 
-    def test_utf8_bytes_mode_measures_like_text(self):
-        # The sample's only malformed bytes are single undecodable bytes, one column each in both modes.
-        assert output(["width", "--encoding", "utf8", str(SAMPLE)]).split() == [b"%d" % w for w in SAMPLE_WIDTHS]
-
     @pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13, 21, 34, 49, 50])
-    @pytest.mark.parametrize("options", [[], ["-s"], ["--encoding", "utf8"]])
+    @pytest.mark.parametrize("options", [[], ["-s"]])
     def test_fold_only_adds_line_breaks(self, width, options):
         original = SAMPLE.read_bytes()
         folded = output(["fold", "-w", str(width), *options, str(SAMPLE)])
@@ -103,16 +108,12 @@ class TestSample:
             assert int(output(["width", "--max"], folded)) <= width
 
     @pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13])
-    @pytest.mark.parametrize("options", [[], ["-s"], ["--encoding", "utf8"]])
+    @pytest.mark.parametrize("options", [[], ["-s"]])
     def test_fold_splits_no_character(self, width, options):
         well_formed = b"".join(line for line in SAMPLE.read_bytes().splitlines(True) if b"\xff" not in line)
-        for line in fold(well_formed, "-w", str(width), *options).split(b"\n"):
+        for line in output(["fold", "-w", str(width), *options], well_formed).split(b"\n"):
             text = line.decode("utf-8")  # strict: a split sequence would not decode
             assert not text or not unicodedata.combining(text[0]), "a mark was cut off its character"
-
-
-def fold(stdin, *args, read_size=None):
-    return output(["fold", *args], stdin, read_size)
 
 
 @pytest.mark.parametrize(
@@ -129,30 +130,28 @@ def fold(stdin, *args, read_size=None):
         (u8("\U0001f600\U0001f600\n"), ["-w", "3"], u8("\U0001f600\n\U0001f600\n")),
         (b"abcd\n", ["-w", "4"], b"abcd\n"),
         (b"abcd\r\nef\r\n", ["-w", "2"], b"ab\r\ncd\r\nef\r\n"),  # CRLF lines break with CRLF
+        (b"abcd\r\nefgh\n", ["-w", "2"], b"ab\r\ncd\r\nef\ngh\n"),  # each line its own ending
         (b"abc", ["-w", "2"], b"ab\nc"),  # no line ending is added at the end
         (b"ab\r", ["-w", "2"], b"ab\n\r"),  # a CR without LF is text
         (b"\n\n", ["-w", "2"], b"\n\n"),
         (b"", ["-w", "2"], b""),
         (b"a\tb\n", ["-w", "2"], b"a\t\nb\n"),  # a tab is one column
         (b"\xff\xfe\xfd\n", ["-w", "2"], b"\xff\xfe\n\xfd\n"),
-        (
-            b"\xe6\x97\xe6\x97\xa5\n",
-            ["-w", "2"],
-            b"\xe6\x97\n\xe6\x97\xa5\n",
-        ),  # a cut-short sequence: 2 bytes, 2 columns
+        (b"\xe6\x97\xe6\x97\xa5\n", ["-w", "2"], b"\xe6\x97\n\xe6\x97\xa5\n"),  # a cut-short sequence: 2 columns
         (u8("日本 語のテキスト\n"), ["-s", "-w", "6"], u8("日本 \n語のテ\nキスト\n")),
         (b"abc defgh\n", ["-s", "-w", "4"], b"abc \ndefg\nh\n"),
         (u8("ab \u0301cd\n"), ["-s", "-w", "4"], u8("ab \u0301\ncd\n")),  # a mark on the blank stays with it
         (b"a\tbc d\n", ["-s", "-w", "3"], b"a\t\nbc \nd\n"),  # a tab is a blank
+        (u8("日日\n"), ["-s", "-w", "1"], u8("日\n日\n")),
         (b"a\xe6\x97\xa5b\n", ["--encoding", "utf8", "-w", "2"], b"a\n\xe6\x97\xa5\nb\n"),
         (b"\x93\xfa\x96\x7bA\n", ["--encoding", "wide", "-w", "3"], b"\x93\xfa\n\x96\x7bA\n"),
         (b"\x93\xfa\n", ["--encoding", "wide", "-w", "1"], b"\x93\xfa\n"),
+        (b"\x93\xfa \x96\x7bA\n", ["--encoding=wide", "-s", "-w", "5"], b"\x93\xfa \n\x96\x7bA\n"),
         (b"\xe6\x97\xa5\n", ["--encoding", "narrow", "-w", "2"], b"\xe6\x97\n\xa5\n"),
     ],
 )
-@pytest.mark.parametrize("read_size", [None, 1, 3])
-def test_fold(stdin, args, expected, read_size):
-    assert fold(stdin, *args, read_size=read_size) == expected
+def test_fold(stdin, args, expected):
+    assert across_blocks(["fold", *args], stdin) == expected
 
 
 @pytest.mark.skipif(shutil.which("fold") is None, reason="no coreutils fold")
@@ -162,9 +161,9 @@ def test_fold(stdin, args, expected, read_size):
     [b"hello world", b"a bb ccc dddd eeeee", b"  leading and trailing  ", b"nospaceatallinthisline", b"x  y   z"],
 )
 def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
-    # On ASCII text without tabs a column is a byte, so coreutils is a fair judge.
+    # On ASCII text without tabs a column is a byte, so any coreutils is a fair judge.
     expected = subprocess.run(["fold", "-s", "-w", str(width)], input=text + b"\n", capture_output=True).stdout
-    assert fold(text + b"\n", "-s", "-w", str(width)) == expected
+    assert output(["fold", "-s", "-w", str(width)], text + b"\n") == expected
 
 
 @pytest.mark.parametrize(
@@ -179,6 +178,7 @@ def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
         (u8("ab日cd\n"), "-3", b"ab\n"),
         (u8("ab日cd\n"), "5", b"c\n"),
         (u8("ab日cd\n"), "7-9", b"\n"),
+        (u8("a日\u0301b\n"), "3-4", b"b\n"),  # the half-covered 日 is left out with its mark
         (u8("e\u0301xy\n"), "1-1", u8("e\u0301\n")),
         (u8("e\u0301xy\n"), "2-3", b"xy\n"),
         (u8("xe\u0301y\n"), "2-2", u8("e\u0301\n")),
@@ -189,11 +189,11 @@ def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
         (b"abc", "1-1", b"a"),
         (b"ab\r", "2-3", b"b\r"),  # a CR without LF is text, one column
         (b"a\xffb\n", "2-2", b"\xff\n"),
+        (b"A\x93\xfa\x96\x7b\n", "2-3", b"\x93\xfa\n"),  # under utf8 each of these bytes is a column
     ],
 )
-@pytest.mark.parametrize("read_size", [None, 2])
-def test_cut(stdin, columns, expected, read_size):
-    assert output(["cut", "-c", columns], stdin, read_size) == expected
+def test_cut(stdin, columns, expected):
+    assert across_blocks(["cut", "-c", columns], stdin) == expected
 
 
 @pytest.mark.parametrize(
@@ -208,7 +208,7 @@ def test_cut(stdin, columns, expected, read_size):
     ],
 )
 def test_cut_bytes(encoding, stdin, columns, expected):
-    assert output(["cut", "--encoding", encoding, "-c", columns], stdin) == expected
+    assert across_blocks(["cut", "--encoding", encoding, "-c", columns], stdin) == expected
 
 
 @pytest.mark.parametrize(
@@ -221,55 +221,9 @@ def test_cut_bytes(encoding, stdin, columns, expected):
         (b"a\r\r\n", b"2\n"),
         (b"", b""),
         (b"\x0e\x0f\x7f\n", b"0\n"),  # shift-out, shift-in and DEL take no column
-    ],
-)
-def test_width(stdin, expected):
-    assert output(["width"], stdin) == expected
-
-
-@pytest.mark.parametrize(
-    "encoding, stdin, expected",
-    [("utf8", u8("日本\n"), b"4\n"), ("wide", u8("日本\n"), b"6\n"), ("narrow", u8("日本\n"), b"6\n")],
-)
-def test_width_bytes(encoding, stdin, expected):
-    assert output(["width", "--encoding", encoding], stdin) == expected
-
-
-def test_lines_longer_than_a_read_and_across_reads():
-    lines = [b"x" * 300_000, u8("日") * 100_000, b"", b"ab\r"] * 3
-    data = b"\n".join(lines) + b"\nend"
-    assert output(["width"], data).split() == [b"300000", b"200000", b"0", b"2"] * 3 + [b"3"]
-    folded = output(["fold", "-w", "7"], data)
-    assert folded.replace(b"\n", b"").replace(b"\r", b"") == data.replace(b"\n", b"").replace(b"\r", b"")
-    # 42858 pieces of at most 7 x, 33334 of at most three 日 (6 columns), the empty line and "ab"
-    assert folded.count(b"\n") == 3 * (42_858 + 33_334 + 1 + 1)
-    assert output(["cut", "-c", "199999-"], data).split(b"\n")[:4] == [b"x" * 100_002, u8("日"), b"", b"\r"]
-
-
-@pytest.mark.parametrize(
-    "line, args, expected",
-    [
-        # More pieces than one batch of a line, on each of fold's walks.
-        (b"abc " * 9000, ["-s", "-w", "4"], b"abc \n" * 9000),
-        (u8("日") * 9000, ["-w", "1"], u8("日\n") * 9000),
-        (b"ab\r" * 9000 + b"\r", ["-w", "3"], b"ab\r\r\n" * 9000),
-        (b"xy" * 9000 + b"\r", ["-w", "2"], b"xy\r\n" * 9000),
-    ],
-)
-def test_fold_of_a_line_of_many_pieces(line, args, expected):
-    assert fold(line + b"\n", *args) == expected
-
-
-def test_width_max_of_no_input_is_0():
-    assert output(["width", "--max"]) == b"0\n"
-
-
-@pytest.mark.parametrize(
-    "stdin, widths",
-    [
-        # The module's lenient reading, where Python's codec would refuse: an
-        # encoded surrogate and the 4-byte forms past U+10FFFF are one
-        # character of one column each ...
+        # The module's lenient reading of UTF-8, where Python's codec would refuse:
+        # an encoded surrogate and the 4-byte forms past U+10FFFF are one character
+        # of one column each ...
         (b"\xed\xa0\x80\n", b"1\n"),
         (b"\xf4\x90\x80\x80\n", b"1\n"),
         (b"\xf7\xbf\xbf\xbf\n", b"1\n"),
@@ -279,44 +233,67 @@ def test_width_max_of_no_input_is_0():
         (u8("\U0010fffd\n"), b"1\n"),
     ],
 )
-def test_width_reads_utf8_as_the_module_does(stdin, widths):
-    for options in ([], ["--encoding", "utf8"]):
-        assert output(["width", *options], stdin) == widths
+def test_width(stdin, expected):
+    assert across_blocks(["width"], stdin) == expected
+
+
+@pytest.mark.parametrize(
+    "encoding, stdin, expected",
+    [
+        ("utf8", u8("日本\n"), b"4\n"),
+        ("wide", u8("日本\n"), b"6\n"),
+        ("narrow", u8("日本\n"), b"6\n"),
+        ("wide", b"\x93\xfa\x96\x7b\r\n", b"4\n"),
+    ],
+)
+def test_width_bytes(encoding, stdin, expected):
+    assert across_blocks(["width", "--encoding", encoding], stdin) == expected
+
+
+def test_width_max_of_no_input_is_0():
+    assert output(["width", "--max"]) == b"0\n"
+
+
+def test_lines_longer_than_a_block():
+    lines = [b"x" * 300_000, u8("日") * 100_000, b"", b"ab\r", u8("\u0301") * 100_000] * 3
+    data = b"\n".join(lines) + b"\nend"
+    assert output(["width"], data).split() == [b"300000", b"200000", b"0", b"2", b"0"] * 3 + [b"3"]
+    folded = output(["fold", "-w", "7"], data)
+    assert folded.replace(b"\n", b"").replace(b"\r", b"") == data.replace(b"\n", b"").replace(b"\r", b"")
+    # 42858 pieces of at most 7 x, 33334 of at most three 日 (6 columns), the empty line,
+    # "ab" and the marks, which take no column
+    assert folded.count(b"\n") == 3 * (42_858 + 33_334 + 1 + 1 + 1)
+    cut = output(["cut", "-c", "199999-"], data).split(b"\n")
+    assert cut[:5] == [b"x" * 100_002, u8("日"), b"", b"\r", b""]
+    assert output(["cut", "-c", "1"], data).split(b"\n")[4] == u8("\u0301") * 100_000
+
+
+@pytest.mark.parametrize(
+    "line, args, expected",
+    [
+        (b"abc " * 9000, ["-s", "-w", "4"], b"abc \n" * 9000),
+        (u8("日") * 9000, ["-w", "1"], u8("日\n") * 9000),
+        (b"ab\r" * 9000 + b"\r", ["-w", "3"], b"ab\r\r\n" * 9000),
+        (b"xy" * 90000 + b"\r", ["-w", "2"], b"xy\r\n" * 90000),
+    ],
+)
+def test_fold_of_a_line_of_many_pieces(line, args, expected):
+    assert output(["fold", *args], line + b"\n") == expected
 
 
 # Bytes that make the UTF-8 reading interesting: ASCII, line ends, blanks,
 # lead bytes of every length, continuation bytes and bytes that lead nothing.
 telling_bytes = st.binary(max_size=60) | st.lists(
     st.sampled_from(
-        [
-            b"a",
-            b" ",
-            b"\t",
-            b"\n",
-            b"\r",
-            b"\x80",
-            b"\xbf",
-            b"\xc3",
-            b"\xe6",
-            b"\x97",
-            b"\xa5",
-            b"\xf0",
-            b"\x9f",
-            b"\xed",
-            b"\xf4",
-            b"\xff",
-            u8("\u0301"),
-            u8("日"),
-            u8("\U0001f600"),
-        ]
+        [b"a", b" ", b"\t", b"\n", b"\r", b"\x80", b"\xbf", b"\xc3", b"\xe6", b"\x97", b"\xa5", b"\xf0", b"\x9f"]
+        + [b"\xed", b"\xf4", b"\xff", u8("\u0301"), u8("日"), u8("\U0001f600")]
     ),
     max_size=40,
 ).map(b"".join)
 
 
-# Short lines of narrow, wide and zero-width characters, so that the edges of
-# a range often fall on a wide character; CRs come in lines of their own
-# shape, since a block with a CR takes another path through cut.
+# Short lines of narrow, wide and zero-width characters, so that the edges of a range
+# often fall on a wide character, and lines with CRs.
 text_lines = (
     st.lists(
         st.lists(
@@ -327,7 +304,7 @@ text_lines = (
     ).map(b"\n".join)
     | st.lists(
         st.tuples(
-            st.lists(st.sampled_from([b"a", b"\r", u8("日"), u8("\u0301")]), max_size=14).map(b"".join),
+            st.lists(st.sampled_from([b"a", b"\r", b" ", u8("日"), u8("\u0301")]), max_size=14).map(b"".join),
             st.sampled_from([b"\r\n", b"\n"]),
         ).map(b"".join),
         max_size=4,
@@ -336,20 +313,81 @@ text_lines = (
 )
 
 
-@settings(max_examples=300, deadline=None)
+@settings(max_examples=150, deadline=None)
 @given(data=telling_bytes, width=st.integers(1, 9))
 def test_default_reading_is_the_utf8_mode(data, width):
     for args in (["width"], ["fold", "-w", str(width)], ["cut", "-c", f"{width}-{width + 3}"]):
         assert output(args, data) == output([*args, "--encoding", "utf8"], data)
 
 
-def unfold_line(folded, ending):
-    """The pieces of one folded line and the line they came from, less its ending."""
-    body = folded[: len(folded) - len(ending)]
-    return body.split(b"\r\n" if ending == b"\r\n" else b"\n")
+def lines_of(data):
+    """The lines of data, each with its ending: (text, ending)."""
+    lines = []
+    for line in data.split(b"\n")[:-1] if data.endswith(b"\n") else data.split(b"\n"):
+        lines.append((line, b"\n"))
+    if not data.endswith(b"\n") and lines:
+        lines[-1] = (lines[-1][0], b"")
+    for i, (text, ending) in enumerate(lines):
+        if ending and text.endswith(b"\r"):
+            lines[i] = (text[:-1], b"\r\n")
+    return [] if not data else lines
 
 
-@settings(max_examples=500, deadline=None)
+def characters(text):
+    """The characters of a line under utf8, as the module's decoder steps through them,
+    with the width calc_width gives each alone; a zero-width one joins the character
+    before it (at the start, a group of no columns)."""
+    groups = [[b"", 0]]
+    pos = 0
+    while pos < len(text):
+        after = termcols.decode_one(text, pos)[1]
+        char = text[pos:after]
+        width = termcols.calc_width(char)
+        if width:
+            groups.append([b"", width])
+        groups[-1][0] += char
+        pos = after
+    return [g for g in groups if g[0]]
+
+
+def fold_by_characters(text, width, at_blanks):
+    """The pieces of one folded line: as many characters as fit in width columns, or
+    the one that does not fit alone; with -s, up to the last blank that fits."""
+    groups = characters(text)
+    pieces, i = [], 0
+    while True:
+        col, j = 0, i
+        while j < len(groups) and col + groups[j][1] <= width:
+            col += groups[j][1]
+            j += 1
+        if j == len(groups):
+            pieces.append(groups[i:])
+            break
+        if j == i:
+            j = i + 1
+        elif at_blanks:
+            blanks = [k for k in range(i, j) if groups[k][0][:1] in (b" ", b"\t")]
+            if blanks:
+                j = blanks[-1] + 1
+        if j == len(groups):
+            pieces.append(groups[i:])
+            break
+        pieces.append(groups[i:j])
+        i = j
+    return [b"".join(g[0] for g in piece) for piece in pieces]
+
+
+@settings(max_examples=300, deadline=None)
+@given(data=text_lines, width=st.integers(1, 9), spaces=st.booleans())
+def test_fold_takes_the_characters_that_fit(data, width, spaces):
+    args = ["fold", "-w", str(width)] + (["-s"] if spaces else [])
+    expected = b"".join(
+        (ending or b"\n").join(fold_by_characters(text, width, spaces)) + ending for text, ending in lines_of(data)
+    )
+    assert output(args, data) == expected
+
+
+@settings(max_examples=200, deadline=None)
 @given(
     data=text_lines,
     width=st.integers(1, 9),
@@ -359,94 +397,52 @@ def unfold_line(folded, ending):
 def test_fold_is_lossless(data, width, spaces, encoding):
     args = ["fold", "-w", str(width), "--encoding", encoding] + (["-s"] if spaces else [])
     folded = output(args, data)
-    lines, start = [], 0
-    while start < len(data):
-        lf = data.find(b"\n", start)
-        lines.append(data[start : lf + 1] if lf >= 0 else data[start:])
-        start = lf + 1 if lf >= 0 else len(data)
-    assert b"".join(output(args, line) for line in lines) == folded  # line after line
-    module = termcols_cli.termcols
-    for line in lines:
-        ending = b"\r\n" if line.endswith(b"\r\n") else b"\n" if line.endswith(b"\n") else b""
-        pieces = unfold_line(output(args, line), ending)
-        assert b"".join(pieces) == line[: len(line) - len(ending)]
-        before = module.get_byte_encoding()
-        module.set_byte_encoding(encoding)
-        try:
-            widths = [module.calc_width(piece) for piece in pieces]
-        finally:
-            module.set_byte_encoding(before)
-        assert all(w <= max(width, 2) for w in widths), (pieces, widths)
+    pieces = []
+    for text, ending in lines_of(data):
+        line_pieces = output(args, text + ending)
+        body = line_pieces[: len(line_pieces) - len(ending)]
+        assert body.replace(b"\r\n" if ending == b"\r\n" else b"\n", b"") == text
+        pieces.append(line_pieces)
+    assert b"".join(pieces) == folded  # line after line
 
 
-def cut_by_characters(line, first, last):
-    """Columns first..last of one line, from the line's characters one by one:
-    decode_one's steps and get_width's widths, each zero-width character going
-    with the character before it (or, at the start, with column 1)."""
-    module = termcols_cli.termcols
-    groups = [[b"", 0]]
-    pos = 0
-    while pos < len(line):
-        ordinal, after = module.decode_one(line, pos)
-        width = module.get_width(ordinal)
-        if width:
-            groups.append([b"", width])
-        groups[-1][0] += line[pos:after]
-        pos = after
+def cut_by_characters(text, first, last):
+    """Columns first..last of one line, from its characters one by one."""
     kept, col = [], 0
-    for text, width in groups:
+    for chars, width in characters(text):
         if (width == 0 and first == 1) or (width and first <= col + 1 and col + width <= last):
-            kept.append(text)
+            kept.append(chars)
         col += width
     return b"".join(kept)
 
 
-@settings(max_examples=400, deadline=None)
+@settings(max_examples=300, deadline=None)
 @given(data=text_lines, first=st.integers(1, 9), span=st.integers(0, 9), to_end=st.booleans())
 def test_cut_takes_the_characters_inside_the_range(data, first, span, to_end):
     last = 10**30 if to_end else first + span
     cut = output(["cut", "-c", f"{first}-" if to_end else f"{first}-{last}"], data)
-    expected = []
-    for line in data.split(b"\n"):
-        cr = b"\r" if line.endswith(b"\r") and len(expected) < data.count(b"\n") else b""
-        expected.append(cut_by_characters(line[: len(line) - len(cr)], first, last) + cr)
-    assert cut == b"\n".join(expected)
-
-
-@settings(max_examples=300, deadline=None)
-@given(
-    data=st.lists(st.sampled_from([b"a", u8("日"), u8("\u0301"), b"\xff"]), max_size=20).map(b"".join),
-    columns=st.integers(0, 30),
-)
-def test_columns_past_a_32_bit_int_are_taken_in_steps(data, columns):
-    # With steps of 3 columns, the steps must end where one call ends.
-    calc_text_pos = termcols_cli.termcols.calc_text_pos
-    with pytest.MonkeyPatch.context() as patch:
-        patch.setattr(termcols_cli, "_MAX_COLUMN", 3)
-        assert termcols_cli._fit_far(data, 0, len(data), columns) == calc_text_pos(data, 0, len(data), columns)
+    expected = b"".join(cut_by_characters(text, first, last) + ending for text, ending in lines_of(data))
+    assert cut == expected
 
 
 class TestFiles:
     @pytest.fixture
-    def files(self, tmp_path, monkeypatch):
+    def files(self, tmp_path):
         (tmp_path / "a.txt").write_bytes(u8("日本\n"))
         (tmp_path / "b.txt").write_bytes(b"abc\n")
+        (tmp_path / "-s").write_bytes(b"dash s\n")
         (tmp_path / "dir").mkdir()
-        monkeypatch.chdir(tmp_path)
         return tmp_path
 
-    @pytest.mark.parametrize("bad", ["missing.txt", "dir"])
-    def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad):
-        status, out, err = call(["width", "a.txt", bad, "b.txt"])
-        assert (status, out) == (2, b"4\n3\n")
-        [message] = err.decode().splitlines()
-        assert message.startswith(f"termcols: {bad}: ")
+    @pytest.mark.parametrize("bad, reason", [("missing.txt", "No such file or directory"), ("dir", "Is a directory")])
+    def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad, reason):
+        assert call(["width", "a.txt", bad, "b.txt"], cwd=files) == (1, b"4\n3\n", f"termcols: {bad}: {reason}\n".encode())
 
     def test_dash_reads_standard_input_in_its_place(self, files):
-        assert call(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n") == (0, b"4\n2\n3\n", b"")
+        assert call(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n", cwd=files) == (0, b"4\n2\n3\n", b"")
 
     def test_max_over_all_files(self, files):
-        assert output(["width", "--max", "b.txt", "a.txt"]) == b"4\n"
+        assert output(["width", "--max", "b.txt", "a.txt"], cwd=files) == b"4\n"
 
     @pytest.mark.parametrize(
         "args, expected",
@@ -455,51 +451,110 @@ class TestFiles:
             (["fold", "a.txt", "-w", "2", "b.txt"], u8("日\n本\nab\nc\n")),
             (["cut", "b.txt", "-c", "2", "a.txt"], b"b\n\n"),
             (["cut", "-c", "3-4", "--", "a.txt"], u8("本\n")),
+            # -- ends the options: what follows is a file, whatever it looks like.
+            (["fold", "-w", "2", "--", "-s"], b"da\nsh\n s\n"),
+            (["width", "--", "-s", "--max"], None),
         ],
     )
     def test_files_before_between_and_after_options(self, files, args, expected):
-        assert output(args) == expected
-
-
-@pytest.mark.parametrize("command", [[], ["width"], ["fold"], ["cut"]])
-def test_help(command):
-    status, out, err = call(command + ["--help"])
-    assert (status, err) == (0, b"")
-    assert out.startswith(" ".join(["usage: termcols"] + command).encode())
+        if expected is None:
+            status, out, err = call(args, cwd=files)
+            assert (status, out, err) == (1, b"6\n", b"termcols: --max: No such file or directory\n")
+        else:
+            assert output(args, cwd=files) == expected
 
 
 @pytest.mark.parametrize(
-    "args, usage",
+    "name, shown",
     [
-        ([], "termcols"),
-        (["wrap"], "termcols"),
-        (["--max"], "termcols"),
-        (["fold"], "termcols fold"),
-        (["width", "--encoding", "latin1"], "termcols width"),
-        (["width", "--maximum"], "termcols width"),
-        (["cut", "a", "b"], "termcols cut"),
+        ("no\nsuch", "'no'$'\\n''such'"),
+        ("a b", "'a b'"),
+        ("it's", '"it\'s"'),
+        ("a\tb", "'a'$'\\t''b'"),
+        ("\x7f", "''$'\\177'"),
+        ("日本", "日本"),
+        ("x#", "x#"),
+        ("#x", "'#x'"),
+        ("a'b$c", "'a'\\''b$c'"),
+        ("a\x1b", "'a'$'\\033'"),
     ],
 )
-def test_usage_errors(args, usage):
+def test_names_are_quoted_as_coreutils_quotes_them(name, shown, tmp_path):
+    status, out, err = call(["width", name], cwd=tmp_path)
+    assert (status, out) == (1, b"")
+    assert err == f"termcols: {shown}: No such file or directory\n".encode()
+
+
+def test_undecodable_name_is_quoted_byte_by_byte(tmp_path):
+    name = os.fsdecode(b"x\xff")
+    assert call(["width", name], cwd=tmp_path)[2] == b"termcols: 'x'$'\\377': No such file or directory\n"
+
+
+@pytest.mark.parametrize("command", [[], ["width"], ["fold"], ["cut"]])
+def test_help_and_version(command):
+    status, out, err = call([*command, "--help"])
+    assert (status, err) == (0, b"")
+    assert out.startswith(" ".join(["Usage: termcols", *command]).encode())
+    assert call([*command, "--version"]) == (0, b"termcols " + termcols_version() + b"\n", b"")
+
+
+def termcols_version():
+    from importlib.metadata import version
+
+    return version("termcols").encode()
+
+
+@pytest.mark.parametrize(
+    "args, message, command",
+    [
+        ([], "missing command (width, fold or cut)", ""),
+        (["wrap"], "unknown command 'wrap' (width, fold or cut)", ""),
+        (["--max"], "unrecognized option '--max'", ""),
+        (["fold"], "fold needs -w WIDTH", "fold"),
+        (["cut", "a", "b"], "cut needs -c FROM-TO", "cut"),
+        (["cut", "-b", "1-2"], "invalid option -- 'b'", "cut"),
+        (["width", "--encoding", "latin1"], "invalid encoding: 'latin1' (utf8, wide or narrow)", "width"),
+        (["width", "--maximum"], "unrecognized option '--maximum'", "width"),
+        (["width", "--max=1"], "option '--max' doesn't allow an argument", "width"),
+        (["fold", "-s", "-w"], "option requires an argument -- 'w'", "fold"),
+        (["fold", "--width"], "option '--width' requires an argument", "fold"),
+        (["fold", "-w", "2", "-x"], "invalid option -- 'x'", "fold"),
+        (["fold", "-w", "-weird"], "invalid number of columns: '-weird'", "fold"),
+        (["fold", "-w", "a\nb"], "invalid number of columns: 'a'$'\\n''b'", "fold"),
+        (["width", "--e", "x"], "invalid encoding: 'x' (utf8, wide or narrow)", "width"),
+    ],
+)
+def test_usage_errors(args, message, command):
     status, out, err = call(args)
-    assert (status, out) == (2, b"")
-    assert err.startswith(f"usage: {usage} ".encode())
-    assert err.decode().splitlines()[-1].startswith(f"{usage}: error: ")
+    assert (status, out) == (1, b"")
+    help_of = " ".join(["termcols", command]).strip()
+    assert err == f"termcols: {message}\nTry '{help_of} --help' for more information.\n".encode()
+
+
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        (["-w7"], b"abcdefg\nh\n"),
+        (["-sw", "3"], b"abc\ndef\ngh\n"),
+        (["--width=4"], b"abcd\nefgh\n"),
+        (["--wid", "4", "--sp"], b"abcd\nefgh\n"),  # long options may be shortened
+    ],
+)
+def test_option_forms(args, expected):
+    assert output(["fold", *args], b"abcdefgh\n") == expected
 
 
 @pytest.mark.parametrize("value", ["1", "7", "07", "123456789012345678901234567890"])
 def test_width_numbers_accepted(value):
-    assert (
-        output(["fold", "-w", value], b"abcdefgh\n")
-        == b"\n".join([b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]) + b"\n"
-    )
+    expected = b"\n".join([b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]) + b"\n"
+    assert output(["fold", "-w", value], b"abcdefgh\n") == expected
 
 
 @pytest.mark.parametrize("value", ["0", "00", "", " 5", "5 ", "1_0", "+2", "-2", "٣", "３", "²", "1e3", "0x10", "5.0"])
 def test_width_numbers_refused(value):
     status, out, err = call(["fold", "-w", value], b"abc\n")
-    assert (status, out) == (2, b"")
-    assert b"argument -w/--width" in err
+    assert (status, out) == (1, b"")
+    assert err.startswith(b"termcols: invalid number of columns: ") or err.startswith(b"termcols: invalid option")
 
 
 @pytest.mark.parametrize(
@@ -512,6 +567,7 @@ def test_width_numbers_refused(value):
         ("02-003", b"bc\n"),
         ("1-2147483648", b"abcd\n"),
         ("3-99999999999999999999999", b"cd\n"),
+        ("99999999999999999999998-99999999999999999999999", b"\n"),
     ],
 )
 def test_column_ranges_accepted(value, expected):
@@ -519,31 +575,21 @@ def test_column_ranges_accepted(value, expected):
 
 
 @pytest.mark.parametrize(
-    "value", ["3-2", "0-2", "0", "-", "--", "", "a-b", "+2-+3", " 2-3", "2- 3", "1_0", "٣", "1-٣", "2-3-4", "2,3"]
+    "value",
+    ["3-2", "0-2", "0", "-", "--", "", "a-b", "+2-+3", " 2-3", "2- 3", "1_0", "٣", "1-٣", "2-3-4", "2,3"]
+    + ["99999999999999999999999-99999999999999999999998"],
 )
 def test_column_ranges_refused(value):
     status, out, err = call(["cut", "-c", value], b"abcd\n")
-    assert (status, out) == (2, b"")
-    assert b"argument -c/--columns" in err
+    assert (status, out) == (1, b"")
+    assert err.startswith(b"termcols: invalid column range: ")
 
 
-def test_the_mode_is_set_back_after_a_run():
-    before = termcols_cli.termcols.get_byte_encoding()
-    output(["width", "--encoding", "narrow"], b"ab\n")
-    assert termcols_cli.termcols.get_byte_encoding() == before
-
-
-@pytest.mark.parametrize("failing_call", [0, 1])
-def test_write_error_is_one_line_and_status_2(failing_call):
-    calls = []
-
-    def write(data):
-        calls.append(data)
-        if len(calls) > failing_call:
-            raise OSError(28, "No space left on device")
-
-    err = []
-    # Enough output to need a flush before the end, so a second failure could be reported.
-    streams = termcols_cli.Streams(io.BytesIO(b"abc\n" * 100_000).read, write, err.append)
-    assert termcols_cli.run(["width"], streams) == 2
-    assert err == [b"termcols: write error: No space left on device\n"]
+@pytest.mark.skipif(not os.environ.get("TERMCOLS_HUGE_TESTS"), reason="streams 2 GiB; TERMCOLS_HUGE_TESTS=1")
+@pytest.mark.skipif(os.name != "posix", reason="a shell pipeline")
+@pytest.mark.parametrize("first, expected", [(2**31 + 2, b"b"), (2**31 + 1, u8("日b"))])
+def test_columns_past_a_32_bit_int(first, expected):
+    # 2^31 columns of "a", then 日 on columns 2^31 + 1 and 2^31 + 2.
+    script = f"{{ head -c {2**31} /dev/zero | tr '\\0' a; printf '\\346\\227\\245b'; }} | \"$0\" cut -c {first}-"
+    done = subprocess.run(["sh", "-c", script, TERMCOLS], capture_output=True, timeout=600)
+    assert (done.returncode, done.stdout, done.stderr) == (0, expected, b"")

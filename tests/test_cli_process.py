@@ -1,9 +1,7 @@
-"""The installed `termcols` command as a process: exit statuses, failing and
-closed standard streams, a broken pipe, interrupts, and running as a module."""
+"""The installed `termcols` program as a process: exit statuses, failing and
+closed standard streams, a broken pipe, interrupts and memory limits."""
 
-import inspect
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -14,13 +12,14 @@ import pytest
 
 TERMCOLS = str(Path(sys.executable).parent / "termcols")
 
-pytestmark = pytest.mark.skipif(os.name != "posix", reason="POSIX streams and signals")
+pytestmark = pytest.mark.skipif(os.name != "posix", reason="POSIX streams, signals and limits")
 
 
-def shell(redirections, *args, stdin=b"", cwd=None):
-    """Runs termcols with shell redirections such as '>/dev/full' or '<&-'."""
-    script = f'exec "$0" "$@" {redirections}'
-    return subprocess.run(["sh", "-c", script, TERMCOLS, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
+def shell(redirections, *args, stdin=b"", cwd=None, before=""):
+    """Runs termcols with shell redirections such as '>/dev/full' or '<&-', after
+    the shell commands `before` (a ulimit, say)."""
+    script = f'{before} exec "$0" "$@" {redirections}'
+    return subprocess.run(["sh", "-c", script, TERMCOLS, *args], input=stdin, capture_output=True, cwd=cwd, timeout=120)
 
 
 @pytest.fixture
@@ -36,50 +35,43 @@ def files(tmp_path):
         (">/dev/full", ["width"], b"termcols: write error: No space left on device\n"),
         (">/dev/full", ["fold", "-w", "2"], b"termcols: write error: No space left on device\n"),
         (">/dev/full", ["width", "--help"], b"termcols: write error: No space left on device\n"),
+        (">/dev/full", ["--version"], b"termcols: write error: No space left on device\n"),
         (">&-", ["width"], b"termcols: write error: Bad file descriptor\n"),
         ("<&-", ["width"], b"termcols: -: Bad file descriptor\n"),
         ("<&-", ["cut", "-c", "1", "-"], b"termcols: -: Bad file descriptor\n"),
     ],
 )
-def test_failing_stream_is_one_line_and_status_2(redirections, args, message):
+def test_failing_stream_is_one_line_and_status_1(redirections, args, message):
     done = shell(redirections, *args, stdin=b"abc\n" * 50_000)
-    assert (done.returncode, done.stderr) == (2, message)
+    assert (done.returncode, done.stderr) == (1, message)
 
 
 def test_closed_stdin_is_not_taken_by_a_file(files):
     # The file opened first must not get descriptor 0 and be read again as '-'.
     done = shell("<&-", "width", "a", "-", cwd=files)
-    assert (done.returncode, done.stdout, done.stderr) == (2, b"3\n", b"termcols: -: Bad file descriptor\n")
+    assert (done.returncode, done.stdout, done.stderr) == (1, b"3\n", b"termcols: -: Bad file descriptor\n")
 
 
 def test_no_message_where_stderr_is_closed(files):
     done = shell("2>&-", "width", "a", "nosuch", "b", cwd=files)
-    assert (done.returncode, done.stdout, done.stderr) == (2, b"3\n2\n", b"")
+    assert (done.returncode, done.stdout, done.stderr) == (1, b"3\n2\n", b"")
 
 
 def test_messages_keep_their_place_in_the_output(files):
     done = shell("2>&1", "width", "a", "nosuch", "b", cwd=files)
-    assert done.returncode == 2
+    assert done.returncode == 1
     assert done.stdout == b"3\ntermcols: nosuch: No such file or directory\n2\n"
 
 
-def test_usage_error_is_status_2(files):
-    done = shell("", "fold", "a", "-w", "0", cwd=files)
-    assert (done.returncode, done.stdout) == (2, b"")
-    assert done.stderr.startswith(b"usage: termcols fold ")
-
-
-@pytest.mark.parametrize(
-    "args, expected",
-    [
-        (["width", "a", "--max", "b"], b"3\n"),
-        (["fold", "a", "-w", "2", "b"], b"ab\nc\nxy\n"),
-        (["cut", "b", "-c", "2", "a"], b"y\nb\n"),
-    ],
-)
-def test_files_after_options(files, args, expected):
-    done = shell("", *args, cwd=files)
-    assert (done.returncode, done.stdout, done.stderr) == (0, expected, b"")
+def test_output_of_a_paused_pipe_is_shown_before_waiting():
+    proc = subprocess.Popen([TERMCOLS, "fold", "-w", "2"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        proc.stdin.write(b"abcd\n")
+        proc.stdin.flush()
+        assert os.read(proc.stdout.fileno(), 100) == b"ab\ncd\n"  # while the program waits for more
+    finally:
+        proc.stdin.close()
+        assert proc.wait(timeout=60) == 0
 
 
 def test_broken_pipe_ends_quietly():
@@ -98,9 +90,17 @@ def test_broken_pipe_ends_quietly():
     reader.wait(timeout=60)
 
 
-def wait_for_output(proc):
-    os.set_blocking(proc.stdout.fileno(), True)
-    assert proc.stdout.read(1)
+def test_broken_pipe_ends_quietly_where_sigpipe_was_ignored():
+    # A parent that ignores SIGPIPE passes that on; the write then fails with EPIPE.
+    script = "import signal, subprocess, sys; signal.signal(signal.SIGPIPE, signal.SIG_IGN); " + (
+        "sys.exit(subprocess.call(sys.argv[1:], restore_signals=False))"
+    )
+    done = subprocess.run(
+        ["sh", "-c", f'yes | head -c 2000000 | "{sys.executable}" -c "{script}" "$0" width | head -c 1', TERMCOLS],
+        capture_output=True,
+        timeout=60,
+    )
+    assert (done.stdout, done.stderr) == (b"1", b"")
 
 
 @pytest.mark.parametrize("phase", ["waiting for input", "working"])
@@ -115,12 +115,12 @@ def test_interrupt_ends_quietly_with_130(phase, tmp_path):
         big = tmp_path / "big"
         big.write_bytes(("日本語のテキスト e\u0301 " * 40 + "\n").encode() * 20_000)
         proc = subprocess.Popen(
-            [TERMCOLS, "fold", "-w", "3", str(big), str(big), str(big)],
+            [TERMCOLS, "fold", "-w", "3", *[str(big)] * 30],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
         )
-    wait_for_output(proc)
+    assert proc.stdout.read(1)
     proc.send_signal(signal.SIGINT)
     time.sleep(0.05)
     proc.stdout.close()
@@ -128,34 +128,42 @@ def test_interrupt_ends_quietly_with_130(phase, tmp_path):
     assert (proc.wait(timeout=60), stderr) == (130, b"")
 
 
-def test_interrupt_while_starting_has_no_traceback_from_the_command():
-    # Python's own start-up (the launcher, the import system, the first lines of
-    # the command's file) comes before the command's handler goes in; from there
-    # on an interrupt ends it with 130 and says nothing.
-    import termcols_cli
-
-    source = inspect.getsource(termcols_cli).splitlines()
-    handler_line = next(i for i, line in enumerate(source, 1) if "signal.signal(signal.SIGINT" in line)
-    for delay in (0.03, 0.05, 0.08):
-        proc = subprocess.Popen(
-            [TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
-        )
-        time.sleep(delay)
-        proc.send_signal(signal.SIGINT)
-        _, stderr = proc.communicate(timeout=60)
-        if proc.returncode == 130:
-            assert stderr == b""
-        else:  # still inside the interpreter's start-up on a slow machine
-            frames = [int(n) for n in re.findall(rb'termcols_cli\.py", line (\d+)', stderr)]
-            assert all(n <= handler_line for n in frames), stderr
+@pytest.mark.parametrize("delay", [0.002, 0.005, 0.01, 0.02, 0.04])
+def test_interrupt_while_starting_ends_quietly_with_130(delay):
+    # Popen returns once the program is executing; it is waiting for input within a
+    # millisecond or so, and an interrupt at any moment from there ends it the same.
+    proc = subprocess.Popen([TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    time.sleep(delay)
+    proc.send_signal(signal.SIGINT)
+    out, err = proc.communicate(timeout=60)
+    assert (proc.returncode, out, err) == (130, b"", b"")
 
 
-def test_runs_as_a_module(tmp_path):
-    done = subprocess.run(
-        [sys.executable, "-m", "termcols_cli", "fold", "-w", "1"],
-        input="日本\n".encode(),
-        capture_output=True,
-        cwd=tmp_path,
-        timeout=60,
-    )
-    assert (done.returncode, done.stdout, done.stderr) == (0, "日\n本\n".encode(), b"")
+# Address space for the program and its fixed blocks, well below a line of 100 MB.
+LIMIT = "ulimit -v 60000;"
+LONG_LINE = "head -c 100000000 /dev/zero | tr '\\0' a |"
+
+
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        (["width"], b"100000000\n"),
+        (["width", "--max"], b"100000000\n"),
+        (["cut", "-c", "99999999-"], b"aa"),
+        (["cut", "-c", "3-4"], b"aa"),
+    ],
+)
+def test_a_line_longer_than_memory_is_streamed(args, expected):
+    done = shell("", *args, before=LIMIT + LONG_LINE)
+    assert (done.returncode, done.stdout, done.stderr) == (0, expected, b"")
+
+
+def test_a_line_that_fits_once_is_folded():
+    # fold holds a line whole (its breaks repeat its ending), and only once.
+    done = shell("| wc -c", "fold", "-w", "1000", before="ulimit -v 250000;" + LONG_LINE)
+    assert (done.returncode, done.stdout.strip(), done.stderr) == (0, b"100099999", b"")
+
+
+def test_out_of_memory_is_one_line_and_status_1():
+    done = shell("", "fold", "-w", "1000", before=LIMIT + LONG_LINE)
+    assert (done.returncode, done.stdout, done.stderr) == (1, b"", b"termcols: memory exhausted\n")
