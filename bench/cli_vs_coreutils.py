@@ -1,15 +1,21 @@
-"""Whole-process timings of the `termcols` command beside coreutils `fold`,
-`cut -c` and `wc -L` on the same file, with the peak memory of each process.
+"""Whole-process timings of the `termcols` program beside coreutils `fold`, `cut -c`
+and `wc -L` on the same input, with the peak memory of each process.
 
-    python bench/cli_vs_coreutils.py [--repeats N] [--size MB] [--keep DIR]
+    python bench/cli_vs_coreutils.py [--repeats N] [--startup-repeats N] [--size MB]
+                                     [--column-fold "CMD ..."] [--termcols PATH] [--keep DIR]
 
-Run it with the python of a venv into which termcols is installed; the command
-is taken from beside that python. The input is about 29 MB of lines drawn from
-the hand-written sentences below (many scripts, combining marks, emoji), made
-anew each run from a fixed seed. Each command runs `--repeats` times, taking turns
-with its peer, with its output sent to /dev/null; the table shows the median wall time and the
-largest peak resident set size. A second file of the same size holding one
-single line shows that memory follows the longest line, not the file.
+The program is taken from beside the running python (the venv into which the wheel is
+installed) unless --termcols names one. The peers are this machine's coreutils (on
+Debian 12, 9.1, whose fold and cut count bytes) and coreutils 9.10's column-aware
+`fold`, reached by default in the Debian sid chroot at /opt/termcols-ci/sid
+(`chroot /opt/termcols-ci/sid fold`; --column-fold names another, "" leaves it out).
+
+The input is about 29 MB of lines drawn from the hand-written sentences below (many
+scripts, combining marks, emoji), made anew each run from a fixed seed, and a file of
+the same size holding one single line. Every command reads its file on standard input
+and writes to /dev/null, in C.UTF-8. Each pair of commands runs `--repeats` times
+(start-up: `--startup-repeats`), taking turns; the tables give median wall times and,
+from three more runs of each under GNU time, the largest peak resident set size.
 """
 
 from __future__ import annotations
@@ -17,6 +23,7 @@ from __future__ import annotations
 import argparse
 import os
 import random
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -69,6 +76,8 @@ SENTENCES = [
 ]
 
 SEED = 20261221
+GNU_TIME = shutil.which("time", path="/usr/bin:/bin")
+SID = Path("/opt/termcols-ci/sid")
 
 
 def make_mixed(path: Path, size: int) -> None:
@@ -93,98 +102,133 @@ def make_one_line(path: Path, size: int) -> None:
     path.write_bytes(b" ".join(parts) + b"\n")
 
 
-GNU_TIME = shutil.which("time", path="/usr/bin:/bin")
+def run_once(argv: list[str], path: Path, env: dict[str, str]) -> float:
+    with open(path, "rb") as source, open(os.devnull, "wb") as sink:
+        start = time.perf_counter()
+        status = subprocess.run(argv, stdin=source, stdout=sink, env=env).returncode
+        elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{' '.join(argv)} exited with {status}")
+    return elapsed
 
 
-def run_once(argv: list[str], env: dict[str, str]) -> tuple[float, int, int]:
-    """Wall time in seconds, peak RSS in KiB (0 where GNU time is missing) and
-    exit status of one run. The peak comes from GNU time, which starts the
-    command from its own small process: a child started from this Python would
-    count this process's memory into its peak."""
-    with tempfile.NamedTemporaryFile("r") as report:
-        prefix = [GNU_TIME, "-f", "%M", "-o", report.name] if GNU_TIME else []
-        with open(os.devnull, "wb") as sink:
-            start = time.perf_counter()
-            status = subprocess.run(prefix + argv, stdout=sink, env=env).returncode
-            elapsed = time.perf_counter() - start
-        rss = int(report.read().split()[-1]) if GNU_TIME and status == 0 else 0
-    return elapsed, rss, status
+def peak_kib(argv: list[str], path: Path, env: dict[str, str], runs: int = 3) -> int:
+    """Largest peak RSS of a few runs, from GNU time, which starts the command from its
+    own small process: a child started from this Python would count this process's
+    memory in."""
+    if not GNU_TIME:
+        return 0
+    peaks = []
+    for _ in range(runs):
+        with tempfile.NamedTemporaryFile("r") as report, open(path, "rb") as source:
+            command = [GNU_TIME, "-f", "%M", "-o", report.name, *argv]
+            subprocess.run(command, stdin=source, stdout=subprocess.DEVNULL, env=env)
+            peaks.append(int(report.read().split()[-1]))
+    return max(peaks)
 
 
-def measure_pair(peer: list[str], ours: list[str], repeats: int, env: dict[str, str]) -> list[tuple[float, int]]:
-    """Median time and peak memory of each of two commands, run alternately so
-    that a change in the machine's load falls on both."""
+def measure_pair(peer: list[str], ours: list[str], path: Path, repeats: int, env: dict[str, str]) -> list[float]:
+    """Median wall time of each of two commands, run in turn so that a change in the
+    machine's load falls on both."""
     times: list[list[float]] = [[], []]
-    peaks = [0, 0]
     for _ in range(repeats):
         for i, argv in enumerate((peer, ours)):
-            elapsed, rss, status = run_once(argv, env)
-            if status != 0:
-                sys.exit(f"{' '.join(argv)} exited with {status}")
-            times[i].append(elapsed)
-            peaks[i] = max(peaks[i], rss)
-    return [(statistics.median(times[i]), peaks[i]) for i in range(2)]
+            times[i].append(run_once(argv, path, env))
+    return [statistics.median(t) for t in times]
+
+
+def version_of(argv: list[str]) -> str:
+    done = subprocess.run([*argv, "--version"], capture_output=True, text=True)
+    return done.stdout.splitlines()[0] if done.returncode == 0 and done.stdout else "?"
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--repeats", type=int, default=7)
+    parser.add_argument("--startup-repeats", type=int, default=101)
     parser.add_argument("--size", type=float, default=29.0, help="input size in MB (10^6 bytes)")
+    default_column_fold = f"chroot {SID} fold" if (SID / "usr/bin/fold").exists() and os.geteuid() == 0 else ""
+    parser.add_argument("--column-fold", default=default_column_fold, help="coreutils 9.10's fold, as a command")
+    parser.add_argument("--termcols", default=str(Path(sys.executable).parent / "termcols"))
     parser.add_argument("--keep", type=Path, help="write the input files here and keep them")
     args = parser.parse_args()
 
-    termcols = str(Path(sys.executable).parent / "termcols")
+    termcols = args.termcols
     for tool in ("fold", "cut", "wc"):
         if shutil.which(tool) is None:
             sys.exit(f"coreutils {tool} is not on PATH")
-    # wc -L counts columns of multibyte characters only in a UTF-8 locale.
+    # Column-aware tools count columns of multibyte characters only in a UTF-8 locale.
     env = dict(os.environ, LC_ALL="C.UTF-8")
+    column_fold = shlex.split(args.column_fold)
 
     folder = args.keep or Path(tempfile.mkdtemp(prefix="termcols-bench-"))
     folder.mkdir(parents=True, exist_ok=True)
-    mixed, one_line = folder / "mixed.txt", folder / "one-line.txt"
+    mixed, one_line, tiny = folder / "mixed.txt", folder / "one-line.txt", folder / "tiny.txt"
     size = int(args.size * 1e6)
     make_mixed(mixed, size)
     make_one_line(one_line, size)
+    tiny.write_bytes(b"hello world\n")
     with open(mixed, "rb") as f:
         lines = sum(block.count(b"\n") for block in iter(lambda: f.read(1 << 20), b""))
 
-    pairs = [
-        ("fold -w 40", ["fold", "-w", "40"], [termcols, "fold", "-w", "40"], 2.0),
-        ("fold -s -w 40", ["fold", "-s", "-w", "40"], [termcols, "fold", "-s", "-w", "40"], 2.0),
-        ("cut -c 5-30", ["cut", "-c", "5-30"], [termcols, "cut", "-c", "5-30"], 2.0),
-        ("width --max / wc -L", ["wc", "-L"], [termcols, "width", "--max"], 1.0),
-    ]
     print(
         f"input: {mixed.stat().st_size / 1e6:.1f} MB, {lines} lines of mixed scripts; "
         f"one-line file {one_line.stat().st_size / 1e6:.1f} MB"
     )
+    print(f"{version_of([termcols])}; {version_of(['fold'])}", end="")
+    print(f"; column-aware: {version_of(column_fold)} ({' '.join(column_fold)})" if column_fold else "")
     print(
-        f"{sys.implementation.name} {sys.version.split()[0]}; "
-        f"{subprocess.run(['fold', '--version'], capture_output=True, text=True).stdout.splitlines()[0]}"
+        f"median wall time of {args.repeats} runs each ({args.startup_repeats} for start-up), "
+        "the two commands of a row taking turns\n"
     )
-    print(
-        f"median wall time of {args.repeats} runs each, the two commands of a row taking turns; peak RSS of any run\n"
-    )
-    header = (
-        f"| {'task':<22} | {'coreutils':>9} | {'termcols':>9} | {'ratio':>6} | {'goal':>6} | {'':<6} "
-        f"| {'RSS coreutils':>13} | {'RSS termcols':>12} | {'RSS, one line':>13} |"
-    )
+
+    # (task, peer's name, peer, ours, input, goal)
+    rows = [("start-up: fold -w 4, one line", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"], tiny, 2.0)]
+    for name, peer, ours in [
+        ("fold -w 40", ["fold", "-w", "40"], [termcols, "fold", "-w", "40"]),
+        ("fold -s -w 40", ["fold", "-s", "-w", "40"], [termcols, "fold", "-s", "-w", "40"]),
+        ("cut -c 5-30", ["cut", "-c", "5-30"], [termcols, "cut", "-c", "5-30"]),
+    ]:
+        rows.append((name, peer[0] + " 9.1", peer, ours, mixed, 1.0))
+    if column_fold:
+        for options in (["-w", "40"], ["-s", "-w", "40"]):
+            name = "fold " + " ".join(options)
+            rows.append((name, "fold 9.10", column_fold + options, [termcols, "fold", *options], mixed, 0.5))
+    rows.append(("width --max", "wc -L", ["wc", "-L"], [termcols, "width", "--max"], mixed, 0.5))
+
+    header = f"| {'task':<30} | {'peer':<9} | {'peer':>9} | {'termcols':>9} | {'ratio':>6} | {'goal':>6} | {'':<6} |"
     print(header)
-    print("|" + "|".join("-" * (len(cell)) for cell in header.split("|")[1:-1]) + "|")
-    verdicts = []
-    for name, peer, ours, goal in pairs:
-        (peer_time, peer_rss), (our_time, our_rss) = measure_pair(
-            peer + [str(mixed)], ours + [str(mixed)], args.repeats, env
-        )
-        line_rss = run_once(ours + [str(one_line)], env)[1]
+    print("|" + "|".join("-" * len(cell) for cell in header.split("|")[1:-1]) + "|")
+    for name, peer_name, peer, ours, path, goal in rows:
+        repeats = args.startup_repeats if path is tiny else args.repeats
+        peer_time, our_time = measure_pair(peer, ours, path, repeats, env)
         ratio = our_time / peer_time
         verdict = "met" if ratio <= goal else "missed"
-        verdicts.append((name, ratio, goal, verdict))
+        shown = [f"{t * 1e3:>7.2f}ms" if path is tiny else f"{t:>8.3f}s" for t in (peer_time, our_time)]
         print(
-            f"| {name:<22} | {peer_time:>8.3f}s | {our_time:>8.3f}s | {ratio:>5.2f}x | {goal:>5.1f}x | {verdict:<6} "
-            f"| {peer_rss / 1024:>10.1f} MB | {our_rss / 1024:>9.1f} MB | {line_rss / 1024:>10.1f} MB |"
+            f"| {name:<30} | {peer_name:<9} | {shown[0]:>9} | {shown[1]:>9} | {ratio:>5.2f}x | {goal:>5.1f}x "
+            f"| {verdict:<6} |"
         )
+
+    print("\nlargest peak RSS of three runs each under GNU time; goal: termcols <= the peer's peak plus the longest line\n")
+    header = (
+        f"| {'task':<16} | {'file':<9} | {'peer':<9} | {'peer RSS':>10} | {'termcols RSS':>12} "
+        f"| {'goal':>10} | {'':<6} |"
+    )
+    print(header)
+    print("|" + "|".join("-" * len(cell) for cell in header.split("|")[1:-1]) + "|")
+    longest = {mixed: max(map(len, mixed.read_bytes().split(b"\n"))), one_line: one_line.stat().st_size}
+    for name, peer_name, peer, ours, path, _ in rows:
+        if path is tiny or peer_name == "fold 9.10":
+            continue
+        for data, label in ((mixed, "lines"), (one_line, "one line")):
+            peer_kib, our_kib = peak_kib(peer, data, env), peak_kib(ours, data, env)
+            goal_kib = peer_kib + longest[data] / 1024
+            verdict = "met" if our_kib <= goal_kib else "missed"
+            print(
+                f"| {name:<16} | {label:<9} | {peer_name:<9} | {peer_kib / 1024:>7.1f} MB | {our_kib / 1024:>9.1f} MB "
+                f"| {goal_kib / 1024:>7.1f} MB | {verdict:<6} |"
+            )
     if args.keep is None:
         shutil.rmtree(folder)
 

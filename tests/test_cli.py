@@ -22,7 +22,7 @@ SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
 TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
 # The program reads its input in blocks of this many bytes: a line that crosses the
 # end of one is handed over in parts.
-BLOCK = 1 << 17
+BLOCK = 1 << 16
 
 
 def call(args, stdin=b"", cwd=None):

@@ -19,9 +19,10 @@ namespace {
 
 // --- Reading ---------------------------------------------------------------------
 
-// Input is read in blocks of this size, as coreutils reads; only a line that must be
-// held whole makes the block grow.
-constexpr Offset block_size = Offset{1} << 17;
+// Input is read in blocks of this size, what a pipe holds; only a line that must be held
+// whole makes the block grow. Blocks of 128 KiB measured no faster and 128 KiB more
+// memory.
+constexpr Offset block_size = Offset{1} << 16;
 Block block;
 
 // The lines of one input in turn to `lines`; a line longer than the block is handed

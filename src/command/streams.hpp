@@ -30,9 +30,9 @@ public:
     void number(Offset n);
     void flush();
 
-    // Bytes kept before a write: as much as a pipe takes in one write, which coreutils
-    // uses too; a larger piece is written straight from where it lies.
-    static constexpr Offset capacity = Offset{1} << 17;
+    // Bytes kept before a write: what a pipe holds; a larger piece is written straight
+    // from where it lies.
+    static constexpr Offset capacity = Offset{1} << 16;
 
 private:
     char buffer_[capacity];

@@ -1,0 +1,84 @@
+"""The `termcols` command beside coreutils 9.10's column-aware `fold` in C.UTF-8,
+on text whose characters the two width tables measure alike: ASCII, CJK, kana,
+Hangul, Greek, and Latin with combining marks after its letters. Outputs must be
+identical, with -s and without.
+
+The fold to compare with is the command in TERMCOLS_COLUMN_FOLD (split as a shell
+would; CI sets `bash scripts/in_sid.sh fold` to reach the sid chroot's), else the
+`fold` on PATH when it is coreutils 9.10 or later.
+"""
+
+import os
+import random
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+TERMCOLS = str(Path(sys.executable).parent / "termcols")
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+
+def column_fold():
+    named = os.environ.get("TERMCOLS_COLUMN_FOLD")
+    command = shlex.split(named) if named else (["fold"] if shutil.which("fold") else None)
+    if command is None:
+        return None, "no fold on PATH and no TERMCOLS_COLUMN_FOLD"
+    done = subprocess.run([*command, "--version"], capture_output=True, text=True, env=ENV, timeout=120)
+    found = re.search(r"\(GNU coreutils\) (\d+)\.(\d+)", done.stdout)
+    if not found or (int(found.group(1)), int(found.group(2))) < (9, 10):
+        return None, f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD"
+    return command, ""
+
+
+FOLD, WHY_NOT = column_fold()
+
+LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;!?-()"
+RANGES = [
+    (0x4E00, 0x9FA5),  # CJK
+    (0x3041, 0x3096),  # hiragana
+    (0x30A1, 0x30FA),  # katakana
+    (0xAC00, 0xD7A3),  # Hangul syllables
+    (0x03B1, 0x03C9),  # Greek
+]
+MARKS = [chr(c) for c in range(0x0300, 0x0370)]
+
+
+def word(rng):
+    kind = rng.randrange(3)
+    if kind == 0:
+        return "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 9)))
+    if kind == 1:
+        lo, hi = rng.choice(RANGES)
+        return "".join(chr(rng.randint(lo, hi)) for _ in range(rng.randint(1, 6)))
+    # Latin letters, some with a combining mark: never after a blank, where the
+    # two folds part (termcols keeps a mark with its blank).
+    return "".join(rng.choice("aeiouncsz") + (rng.choice(MARKS) if rng.random() < 0.4 else "") for _ in range(5))
+
+
+def texts():
+    rng = random.Random(910)
+    lines = []
+    for _ in range(240):
+        lines.append(" ".join(word(rng) for _ in range(rng.randint(1, 12))) + rng.choice(["", " ", "  "]))
+    return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+@pytest.mark.skipif(FOLD is None, reason=WHY_NOT)
+@pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13, 20, 40])
+@pytest.mark.parametrize("options", [[], ["-s"]])
+def test_fold_agrees_with_coreutils_column_fold(width, options):
+    data = texts()
+    args = [*options, "-w", str(width)]
+    theirs = subprocess.run([*FOLD, *args], input=data, capture_output=True, env=ENV, timeout=120)
+    ours = subprocess.run([TERMCOLS, "fold", *args], input=data, capture_output=True, timeout=120)
+    assert (theirs.returncode, theirs.stderr) == (0, b"")
+    assert (ours.returncode, ours.stderr) == (0, b"")
+    if ours.stdout != theirs.stdout:
+        for mine, coreutils in zip(ours.stdout.split(b"\n"), theirs.stdout.split(b"\n")):
+            assert mine.decode() == coreutils.decode()
+    assert ours.stdout == theirs.stdout
