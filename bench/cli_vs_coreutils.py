@@ -183,7 +183,8 @@ def main() -> None:
     )
 
     # (task, peer's name, peer, ours, input, goal)
-    rows = [("start-up: fold -w 4, one line", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"], tiny, 2.0)]
+    startup = ("start-up: fold -w 4, one line", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"])
+    rows = [(*startup, tiny, 2.0)]
     for name, peer, ours in [
         ("fold -w 40", ["fold", "-w", "40"], [termcols, "fold", "-w", "40"]),
         ("fold -s -w 40", ["fold", "-s", "-w", "40"], [termcols, "fold", "-s", "-w", "40"]),
@@ -210,7 +211,10 @@ def main() -> None:
             f"| {verdict:<6} |"
         )
 
-    print("\nlargest peak RSS of three runs each under GNU time; goal: termcols <= the peer's peak plus the longest line\n")
+    print(
+        "\nlargest peak RSS of three runs each under GNU time; goal: termcols <= the peer's peak plus the longest "
+        "line\n"
+    )
     header = (
         f"| {'task':<16} | {'file':<9} | {'peer':<9} | {'peer RSS':>10} | {'termcols RSS':>12} "
         f"| {'goal':>10} | {'':<6} |"

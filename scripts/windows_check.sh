@@ -49,3 +49,33 @@ mkdir -p "$WINEPREFIX"  # the server needs the folder; wine fills an empty one o
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$work/cmake" --output-on-failure
+
+# The termcols command under Wine: streams in binary mode (a CRLF line stays CRLF,
+# nothing is added or dropped), files and messages, exit statuses.
+program="$work/cmake/termcols.exe"
+command_case() {  # expected output (printf format), input (printf format), arguments...
+  local expected=$1 input=$2
+  shift 2
+  local got
+  got=$(printf "$input" | "$wine" "$program" "$@" 2>&1 | od -An -c)
+  if [ "$got" != "$(printf "$expected" | od -An -c)" ]; then
+    echo "windows_check.sh: termcols $* gave$got" >&2
+    exit 1
+  fi
+}
+command_case 'ab\r\n\346\227\245\r\ncd\n' 'ab\346\227\245\r\ncd\n' fold -w 2
+command_case 'abc \ndef\n' 'abc def\n' fold -s -w 4
+command_case 'bc\r\n\346\227\245\n' 'abc\r\nx\346\227\245y\n' cut -c 2-3
+command_case '2\n4\n' 'ab\r\n\346\227\245\346\227\245\n' width
+command_case '6\n' 'ab\r\n\346\227\245\346\227\245\n' width --encoding narrow --max
+command_case 'termcols: nosuch: No such file or directory\n' '' width nosuch
+set +e
+"$wine" "$program" fold -w 0 </dev/null 2>/dev/null
+status=$?
+set -e
+[ "$status" = 1 ] || { echo "windows_check.sh: a usage error gave status $status, not 1" >&2; exit 1; }
+from_file=$("$wine" "$program" fold -w 20 "$root/samples/sample.txt" | od -An -c)
+from_stdin=$("$wine" "$program" fold -w 20 - <"$root/samples/sample.txt" | od -An -c)
+[ "$from_file" = "$from_stdin" ] && [ -n "$from_file" ] ||
+  { echo "windows_check.sh: termcols read a file and standard input differently" >&2; exit 1; }
+echo "windows_check.sh: the termcols command under Wine: ok"

@@ -436,7 +436,8 @@ class TestFiles:
 
     @pytest.mark.parametrize("bad, reason", [("missing.txt", "No such file or directory"), ("dir", "Is a directory")])
     def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad, reason):
-        assert call(["width", "a.txt", bad, "b.txt"], cwd=files) == (1, b"4\n3\n", f"termcols: {bad}: {reason}\n".encode())
+        message = f"termcols: {bad}: {reason}\n".encode()
+        assert call(["width", "a.txt", bad, "b.txt"], cwd=files) == (1, b"4\n3\n", message)
 
     def test_dash_reads_standard_input_in_its_place(self, files):
         assert call(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n", cwd=files) == (0, b"4\n2\n3\n", b"")
@@ -554,7 +555,7 @@ def test_width_numbers_accepted(value):
 def test_width_numbers_refused(value):
     status, out, err = call(["fold", "-w", value], b"abc\n")
     assert (status, out) == (1, b"")
-    assert err.startswith(b"termcols: invalid number of columns: ") or err.startswith(b"termcols: invalid option")
+    assert err.startswith(b"termcols: invalid number of columns: ")
 
 
 @pytest.mark.parametrize(

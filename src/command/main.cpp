@@ -145,11 +145,10 @@ constexpr std::string_view input_help =
     "With no FILE, or where FILE is -, read standard input. Options and FILEs may come\n"
     "in any order; -- ends the options.\n";
 
-constexpr std::string_view width_help =
-    "Usage: termcols width [OPTION]... [FILE]...\n"
-    "Print the screen width of each input line, in columns.\n"
-    "\n"
-    "      --max            print only the largest width of all lines\n";
+constexpr std::string_view width_help = "Usage: termcols width [OPTION]... [FILE]...\n"
+                                        "Print the screen width of each input line, in columns.\n"
+                                        "\n"
+                                        "      --max            print only the largest width of all lines\n";
 
 constexpr std::string_view fold_help =
     "Usage: termcols fold -w WIDTH [OPTION]... [FILE]...\n"
@@ -160,12 +159,11 @@ constexpr std::string_view fold_help =
     "  -w, --width=WIDTH    columns per line\n"
     "  -s, --spaces         break after the last blank that fits, if any\n";
 
-constexpr std::string_view cut_help =
-    "Usage: termcols cut -c FROM-TO [OPTION]... [FILE]...\n"
-    "Print the screen columns FROM to TO (1-based, inclusive) of each input line. A\n"
-    "wide character that lies only half inside is left out.\n"
-    "\n"
-    "  -c, --columns=RANGE  FROM-TO, FROM- (to the end), -TO (from column 1) or N\n";
+constexpr std::string_view cut_help = "Usage: termcols cut -c FROM-TO [OPTION]... [FILE]...\n"
+                                      "Print the screen columns FROM to TO (1-based, inclusive) of each input line. A\n"
+                                      "wide character that lies only half inside is left out.\n"
+                                      "\n"
+                                      "  -c, --columns=RANGE  FROM-TO, FROM- (to the end), -TO (from column 1) or N\n";
 
 struct Settings {
     Command command = Command::width;
@@ -304,7 +302,8 @@ void parse(Settings& s, const Option (&options)[N], int argc, char** argv, int f
             if (!o) usage_error("unrecognized option " + quoted(arg.substr(0, equals), true), s.name);
             const std::string shown = std::string("'--") + o->long_name + "'";
             if (!o->takes_value) {
-                if (equals != std::string_view::npos) usage_error("option " + shown + " doesn't allow an argument", s.name);
+                if (equals != std::string_view::npos)
+                    usage_error("option " + shown + " doesn't allow an argument", s.name);
                 apply(s, o->id, {});
             } else if (equals != std::string_view::npos) {
                 apply(s, o->id, arg.substr(equals + 1));
