@@ -57,7 +57,7 @@ command_case() {  # expected output (printf format), input (printf format), argu
   local expected=$1 input=$2
   shift 2
   local got
-  got=$(printf "$input" | "$wine" "$program" "$@" 2>&1 | od -An -c)
+  got=$({ printf "$input" | "$wine" "$program" "$@" 2>&1 || true; } | od -An -c)  # statuses are checked apart
   if [ "$got" != "$(printf "$expected" | od -An -c)" ]; then
     echo "windows_check.sh: termcols $* gave$got" >&2
     exit 1
