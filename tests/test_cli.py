@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import unicodedata
 from pathlib import Path
 
@@ -37,6 +38,17 @@ def output(args, stdin=b"", cwd=None):
     return out
 
 
+def from_file(args, data):
+    """The output for data read from a file, which the program reads a whole block at
+    a time (a pipe hands over what it holds)."""
+    with tempfile.TemporaryFile() as f:
+        f.write(data)
+        f.seek(0)
+        done = subprocess.run([TERMCOLS, *args], stdin=f, capture_output=True, timeout=60)
+    assert (done.returncode, done.stderr) == (0, b""), done.stderr
+    return done.stdout
+
+
 def across_blocks(args, stdin):
     """The output for stdin, checked to be the same when each byte boundary of it in
     turn falls at the end of a block: the input then follows a line of padding that
@@ -44,7 +56,7 @@ def across_blocks(args, stdin):
     expected = output(args, stdin)
     for cut in range(1, len(stdin)):
         padding = b"p" * (BLOCK - cut - 1) + b"\n"
-        assert output(args, padding + stdin) == output(args, padding) + expected, cut
+        assert from_file(args, padding + stdin) == from_file(args, padding) + expected, cut
     return expected
 
 
