@@ -128,22 +128,38 @@ def test_interrupt_ends_quietly_with_130(phase, tmp_path):
     assert (proc.wait(timeout=60), stderr) == (130, b"")
 
 
-@pytest.mark.parametrize("delay", [0.002, 0.005, 0.01, 0.02, 0.04])
+def catches_sigint(pid):
+    with open(f"/proc/{pid}/status") as status:
+        caught = next(line for line in status if line.startswith("SigCgt:")).split()[1]
+    return int(caught, 16) >> (signal.SIGINT - 1) & 1
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="needs /proc to see the handler go in")
+@pytest.mark.parametrize("delay", [0, 0.0002, 0.001, 0.003, 0.01])
 def test_interrupt_while_starting_ends_quietly_with_130(delay):
-    # Popen returns once the program is executing; it is waiting for input within a
-    # millisecond or so, and an interrupt at any moment from there ends it the same.
+    # The handler goes in first thing in main; from then on, while the program
+    # starts, sets up and reaches its first read, an interrupt ends it the same way.
+    # (Before then the default action ends it, quietly too.)
     proc = subprocess.Popen([TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 30
+    while not catches_sigint(proc.pid) and time.monotonic() < deadline:
+        pass
     time.sleep(delay)
     proc.send_signal(signal.SIGINT)
     out, err = proc.communicate(timeout=60)
     assert (proc.returncode, out, err) == (130, b"", b"")
 
 
+# The sanitizers' runtime reserves terabytes of address space, which no limit allows.
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+limits = pytest.mark.skipif(SANITIZED, reason="a sanitized program cannot run under an address-space limit")
+
 # Address space for the program and its fixed blocks, well below a line of 100 MB.
 LIMIT = "ulimit -v 60000;"
 LONG_LINE = "head -c 100000000 /dev/zero | tr '\\0' a |"
 
 
+@limits
 @pytest.mark.parametrize(
     "args, expected",
     [
@@ -158,12 +174,14 @@ def test_a_line_longer_than_memory_is_streamed(args, expected):
     assert (done.returncode, done.stdout, done.stderr) == (0, expected, b"")
 
 
+@limits
 def test_a_line_that_fits_once_is_folded():
     # fold holds a line whole (its breaks repeat its ending), and only once.
     done = shell("| wc -c", "fold", "-w", "1000", before="ulimit -v 250000;" + LONG_LINE)
     assert (done.returncode, done.stdout.strip(), done.stderr) == (0, b"100099999", b"")
 
 
+@limits
 def test_out_of_memory_is_one_line_and_status_1():
     done = shell("", "fold", "-w", "1000", before=LIMIT + LONG_LINE)
     assert (done.returncode, done.stdout, done.stderr) == (1, b"", b"termcols: memory exhausted\n")
