@@ -72,8 +72,7 @@ case $wheel in
   *) echo "test.sh: the repaired wheel has no manylinux tag: $wheel" >&2; exit 1 ;;
 esac
 "$bpy" -m auditwheel show "$wheel" >"$work/show.log"
-# auditwheel wraps its lines where the wheel's name ends them, so they are joined first.
-tr '\n' ' ' <"$work/show.log" | grep -q 'consistent with the following platform tag' ||
+grep -q 'consistent with the following platform tag' "$work/show.log" ||
   { cat "$work/show.log" >&2; exit 1; }
 echo "== $(basename "$wheel"): $(grep -o 'platform tag: "[^"]*"' "$work/show.log" | head -1)"
 
