@@ -12,7 +12,7 @@
 
 namespace termcols::command {
 
-using api::Bytes;
+using api::BytesView;
 
 // calc_text_pos takes its column as a signed 32-bit int; more is taken in steps.
 inline constexpr Offset max_step = std::numeric_limits<std::int32_t>::max();
@@ -28,7 +28,7 @@ T must(const Checked<T>& answer) {
 // The longest run from start that takes at most `columns` columns, with the zero-width
 // characters after it, and the columns it takes. A bound past the text's bytes stands
 // for its end, and a larger bound is searched in steps the checked call takes.
-inline ColumnPos fit(Bytes text, Offset start, Offset end, Offset columns, ByteEncoding mode) {
+inline ColumnPos fit(BytesView text, Offset start, Offset end, Offset columns, ByteEncoding mode) {
     if (start >= end) return {start, 0};
     columns = std::min(columns, end - start);
     Offset col = 0;
@@ -67,7 +67,7 @@ inline Offset complete_prefix(const std::uint8_t* text, Offset n, ByteEncoding m
         return n;
     }
     // The text handed over starts at a character, so the last byte's class is known.
-    if (mode == ENC_WIDE && must(api::within_double_byte(Bytes{text, n}, 0, n - 1)) == first_half) return n - 1;
+    if (mode == ENC_WIDE && must(api::within_double_byte(BytesView{text, n}, 0, n - 1)) == first_half) return n - 1;
     return n;
 }
 
@@ -105,7 +105,7 @@ public:
 private:
     void add(const std::uint8_t* text, Offset n) {
         // Blocks are far below 2^31 bytes, which calc_width's offsets take.
-        if (n > 0) width_ += must(api::calc_width(Bytes{text, n}, 0, static_cast<int>(n), mode_));
+        if (n > 0) width_ += must(api::calc_width(BytesView{text, n}, 0, static_cast<int>(n), mode_));
     }
 
     ByteEncoding mode_;
@@ -129,7 +129,7 @@ public:
     void line(const std::uint8_t* line, Offset length, bool has_lf, Output& out) {
         const Offset end = text_end(line, length, has_lf);
         const bool crlf = end < length - 1;
-        const Bytes text{line, end};
+        const BytesView text{line, end};
         Offset start = 0;
         // A line has no more columns than bytes: most lines need no search.
         while (end - start > width_) {
@@ -155,7 +155,7 @@ public:
 private:
     // Where a piece that would end at pos ends when it breaks after its last blank
     // (space or tab), if it has one: after the blank and the marks on it.
-    Offset after_last_blank(Bytes text, Offset start, Offset pos) const {
+    Offset after_last_blank(BytesView text, Offset start, Offset pos) const {
         Offset blank = pos - 1;
         while (blank >= start && text.data[blank] != ' ' && text.data[blank] != '\t') --blank;
         if (blank < start) return pos;
@@ -206,7 +206,7 @@ private:
     // Cuts the text up to n, where every character is whole, and gives how much of it
     // is done: all of it unless the line continues past n.
     Offset cut(const std::uint8_t* data, Offset n, Output& out) {
-        const Bytes text{data, n};
+        const BytesView text{data, n};
         Offset pos = 0;
         while (pos < n) {
             switch (phase_) {

@@ -125,7 +125,7 @@ std::string error_text(int error) { return std::strerror(error); }
 std::string quoted(std::string_view name, bool always) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto count = static_cast<Offset>(name.size());
-    const api::Bytes text{bytes, count};
+    const api::BytesView text{bytes, count};
     // The length of the printable character at i, or 0 for a byte to escape.
     auto printable = [&](Offset i) -> Offset {
         const std::uint8_t b = bytes[i];
