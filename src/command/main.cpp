@@ -1,7 +1,6 @@
 // The termcols command: width, fold and cut of lines by screen columns, with the
 // command-line conventions of coreutils' fold and cut.
 #include <cstring>
-#include <exception>
 #include <new>
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 // The system calls behind streams.hpp, for POSIX systems and Windows.
 #include "command/streams.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
