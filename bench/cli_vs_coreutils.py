@@ -230,8 +230,8 @@ def main() -> None:
             goal_kib = peer_kib + longest[data] / 1024
             verdict = "met" if our_kib <= goal_kib else "missed"
             print(
-                f"| {name:<16} | {label:<9} | {peer_name:<9} | {peer_kib / 1024:>6.1f} MiB | {our_kib / 1024:>8.1f} MiB "
-                f"| {goal_kib / 1024:>6.1f} MiB | {verdict:<6} |"
+                f"| {name:<16} | {label:<9} | {peer_name:<9} | {peer_kib / 1024:>6.1f} MiB "
+                f"| {our_kib / 1024:>8.1f} MiB | {goal_kib / 1024:>6.1f} MiB | {verdict:<6} |"
             )
     if args.keep is None:
         shutil.rmtree(folder)
