@@ -19,7 +19,7 @@
 namespace {
 
 using termcols::kernels::Kernel;
-using termcols::kernels::Offset;
+using termcols::Offset;
 
 std::vector<std::uint32_t> decode(const std::string& s) {
     std::vector<std::uint32_t> out;

@@ -84,7 +84,7 @@ ColumnPos plain_pos_for_col(const Units& units, Offset start, Offset end, std::i
     return {pos, static_cast<Offset>(col)};
 }
 Offset utf8_between(const std::uint8_t* text, Offset count, Offset a, Offset b) {
-    return a < b ? kernels::scalar::utf8_width(text, count, a, b) : 0;
+    return a < b ? kernels::scalar::text_width_utf8(text, count, a, b) : 0;
 }
 
 template <class T>

@@ -34,7 +34,6 @@
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/dispatch.hpp"
-#include "kernels/facts.hpp"
 #include "kernels/scalar.hpp"
 
 namespace {
@@ -130,8 +129,8 @@ std::vector<std::uint32_t> interesting_points() {
                                     0x3FFFD,
                                     0x10FFFD,
                                     0x10FFFF,
-                                    static_cast<std::uint32_t>(kernels::low_plane_bound),
-                                    static_cast<std::uint32_t>(kernels::low_plane_bound) + 1};
+                                    static_cast<std::uint32_t>(low_plane_bound),
+                                    static_cast<std::uint32_t>(low_plane_bound) + 1};
     for (const WidthRow& row : width_table)
         for (std::int64_t d = -1; d <= 1; ++d) {
             const std::int64_t ord = std::int64_t{row.bound} + d;
@@ -224,7 +223,7 @@ void for_each_pref(Offset total, const std::vector<std::int32_t>& reached, F&& f
 template <class Unit>
 void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset end, Gen& gen) {
     const char* kind = kind_name(sizeof(Unit));
-    const Offset want = kernels::scalar::width(p + start, end - start);
+    const Offset want = kernels::scalar::text_width_str(p + start, end - start);
     const Offset got = kernels::text_width_str(k, p + start, end - start);
     ++checks;
     if (got != want) fail(k, "width", kind, start, end, got, want);
@@ -235,7 +234,7 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
         if (gen.below(4) == 0 || i + 1 == end) reached.push_back(col);
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
-        const ColumnPos plain = kernels::scalar::search(p + start, end - start, pref);
+        const ColumnPos plain = kernels::scalar::text_pos_for_col_str(p + start, end - start, pref);
         const ColumnPos fast = kernels::text_pos_for_col_str(k, p + start, end - start, pref);
         ++checks;
         if (!(fast == plain)) {
@@ -245,12 +244,12 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
     });
     if constexpr (sizeof(Unit) == 4) {
         const Offset pairs =
-            kernels::scalar::beyond_bmp(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+            kernels::scalar::pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         const Offset got_pairs = k.pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
         const Offset as_utf16 =
-            kernels::scalar::utf16_width(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+            kernels::scalar::text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         const Offset got_utf16 = k.text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_utf16 != as_utf16) fail(k, "utf16_width", kind, start, end, got_utf16, as_utf16);
@@ -259,7 +258,7 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
 }
 
 void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset start, Offset end, Gen& gen) {
-    const Offset want = kernels::scalar::utf8_width(text, count, start, end);
+    const Offset want = kernels::scalar::text_width_utf8(text, count, start, end);
     const Offset got = k.text_width_utf8(text, count, start, end);
     ++checks;
     if (got != want) fail(k, "width", "utf8", start, end, got, want);
@@ -272,7 +271,7 @@ void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset 
         if (gen.below(4) == 0 || pos >= end) reached.push_back(col);
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
-        const ColumnPos plain = kernels::scalar::utf8_search(text, count, start, end, pref);
+        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(text, count, start, end, pref);
         const ColumnPos fast = k.text_pos_for_col_utf8(text, count, start, end, pref);
         ++checks;
         if (!(fast == plain)) {
@@ -487,7 +486,7 @@ void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
 void check_every_ordinal() {
     for (std::uint32_t ord = 0; ord <= 0x110010; ++ord) {
         ++checks;
-        if (kernels::width_by_ranges(ord) != lookup_width_linear(static_cast<std::int32_t>(ord)) && ++failures <= 30)
+        if (width_by_ranges(ord) != lookup_width_linear(static_cast<std::int32_t>(ord)) && ++failures <= 30)
             std::printf("MISMATCH width_by_ranges(%u)\n", ord);
     }
     std::vector<std::uint32_t> all(0x110000 + 64);
@@ -511,7 +510,7 @@ void check_every_ordinal() {
         }
         for (Offset i = 0; i + window <= static_cast<Offset>(bmp.size()); ++i) {
             const Offset got = k->text_width_str2(bmp.data() + i, window);
-            const Offset expect = kernels::scalar::width(bmp.data() + i, window);
+            const Offset expect = kernels::scalar::text_width_str(bmp.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs2", i, i + window, got, expect);
         }
@@ -525,7 +524,7 @@ void check_every_ordinal() {
         const auto n3 = static_cast<Offset>(threes.size());
         for (Offset i = 0; i + 3 * window <= n3; i += 3) {
             const Offset got = k->text_width_utf8(threes.data(), n3, i, i + 3 * window);
-            const Offset expect = kernels::scalar::utf8_width(threes.data(), n3, i, i + 3 * window);
+            const Offset expect = kernels::scalar::text_width_utf8(threes.data(), n3, i, i + 3 * window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "utf8", i, i + 3 * window, got, expect);
         }
@@ -533,7 +532,7 @@ void check_every_ordinal() {
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
         for (Offset i = 0; i + window <= static_cast<Offset>(bytes.size()); ++i) {
             const Offset got = k->text_width_str1(bytes.data() + i, window);
-            const Offset expect = kernels::scalar::width(bytes.data() + i, window);
+            const Offset expect = kernels::scalar::text_width_str(bytes.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs1", i, i + window, got, expect);
         }
@@ -613,12 +612,12 @@ void check_huge_units(Gen& gen) {
     const Repeated text(raw, copies);
     const Unit* p = reinterpret_cast<const Unit*>(text.data());
     const Offset n = static_cast<Offset>(per_region * copies);
-    const Offset region_width = kernels::scalar::width(units.data(), static_cast<Offset>(per_region));
+    const Offset region_width = kernels::scalar::text_width_str(units.data(), static_cast<Offset>(per_region));
     const Offset want = region_width * static_cast<Offset>(copies);
     // The largest column: whole regions, then the plain search inside the next one.
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
-    const ColumnPos inner = kernels::scalar::search(units.data(), static_cast<Offset>(per_region),
+    const ColumnPos inner = kernels::scalar::text_pos_for_col_str(units.data(), static_cast<Offset>(per_region),
                                                     static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
@@ -626,7 +625,7 @@ void check_huge_units(Gen& gen) {
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
         if constexpr (sizeof(Unit) == 4) {
-            const Offset pairs = kernels::scalar::beyond_bmp(units.data(), static_cast<Offset>(per_region)) *
+            const Offset pairs = kernels::scalar::pairs_str4(units.data(), static_cast<Offset>(per_region)) *
                                  static_cast<Offset>(copies);
             const Offset got_pairs = k->pairs_str4(p, n);
             ++checks;
@@ -651,7 +650,7 @@ void check_huge_utf8(Gen& gen) {
     while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
     raw.resize(region_bytes, 'a');
     const Offset region_width =
-        kernels::scalar::utf8_width(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()));
+        kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()));
     // Past 2^31 in bytes and in columns, so the search stops inside the text.
     const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
     const Repeated text(raw, copies);
@@ -660,7 +659,7 @@ void check_huge_utf8(Gen& gen) {
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
     const ColumnPos inner =
-        kernels::scalar::utf8_search(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
+        kernels::scalar::text_pos_for_col_utf8(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
                                      static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {

@@ -1,6 +1,7 @@
-// Compiler and processor specifics of the kernels, in one place: which vector units
-// the target has, how to switch one on for a stretch of code, byte swaps, bit counts
-// and inlining hints, for GCC, Clang and MSVC. Standard headers only.
+// Compiler and processor specifics every layer may use: the processor family, inlining
+// and cold-path hints, byte order, byte swaps and bit counts, for GCC, Clang and MSVC
+// (which vector units the target has is the kernels' own: kernels/targets.hpp).
+// Standard headers only.
 #pragma once
 
 #include <bit>
@@ -22,41 +23,6 @@
 #define TERMCOLS_AARCH64 1
 #else
 #define TERMCOLS_AARCH64 0
-#endif
-
-// SSE2 is the x86-64 baseline, but a build may leave it out (the native check does,
-// to test the word kernels as the only ones).
-#if defined(__SSE2__) || (defined(_MSC_VER) && !defined(__clang__) && defined(_M_X64))
-#define TERMCOLS_HAVE_SSE2 1
-#else
-#define TERMCOLS_HAVE_SSE2 0
-#endif
-
-// AVX2 is compiled in beside the baseline and used only where the processor has it,
-// so its code is switched on region by region, never for a whole file. MSVC compiles
-// every intrinsic without a switch.
-#if TERMCOLS_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER))
-#define TERMCOLS_HAVE_AVX2 1
-#else
-#define TERMCOLS_HAVE_AVX2 0
-#endif
-
-#if defined(__clang__)
-#define TERMCOLS_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
-#define TERMCOLS_AVX2_END _Pragma("clang attribute pop")
-#elif defined(__GNUC__)
-#define TERMCOLS_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
-#define TERMCOLS_AVX2_END _Pragma("GCC pop_options")
-#else
-#define TERMCOLS_AVX2_BEGIN
-#define TERMCOLS_AVX2_END
-#endif
-
-// NEON is the aarch64 baseline.
-#if TERMCOLS_AARCH64 && (defined(__ARM_NEON) || defined(_M_ARM64))
-#define TERMCOLS_HAVE_NEON 1
-#else
-#define TERMCOLS_HAVE_NEON 0
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)

@@ -1,91 +1,52 @@
-// The AVX2 kernel: 32 bytes or 16 units of 16 bits a block; the SSE2 kernel takes
-// what is left. Compiled beside the baseline with AVX2 switched on for this code
-// alone, and chosen only on a processor that has it. Includes kernels/ and the
-// intrinsics; empty where the target has no SSE2.
+// The AVX2 kernel's lane primitives: 32 bytes or 16 units of 16 bits a block, and
+// the gather of 16 3-byte UTF-8 characters into units that SSE2 (no byte shuffle)
+// lacks; the SSE2 kernel takes a text shorter than a block. Compiled beside the
+// baseline with AVX2 switched on for this code alone, and chosen only on a processor
+// that has it. Includes kernels/ and the intrinsics; empty where the target has no SSE2.
 #pragma once
 
-#include "base/portability.hpp"
+#include "kernels/targets.hpp"
 
 #if TERMCOLS_HAVE_AVX2
 #include <immintrin.h>
 
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
-#include "chars/utf8.hpp"
-#include "chars/width.hpp"
-#include "kernels/facts.hpp"
 #include "kernels/lane_constants.hpp"
+#include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
-#include "kernels/utf8_runs.hpp"
 
 namespace termcols::kernels::avx2 {
 
-namespace tail = sse2;
+namespace shorter = sse2;
 
 TERMCOLS_AVX2_BEGIN
 
 struct Bytes {
     static constexpr int lanes = 32, bits = 1;
+    static constexpr bool gathers_three_byte_runs = true;
     using V = __m256i;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
-        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm256_setzero_si256(); }
+    static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm256_or_si256(a, b); }
+    static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
+        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo)));
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(span))), d);
     }
-    template <std::size_t... I>
-    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
-        V m = _mm256_setzero_si256();
-        ((m = _mm256_or_si256(m, in_zero_range(x, byte_zero_ranges[I]))), ...);
-        return m;
+    static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
     }
-    static TERMCOLS_FORCE_INLINE V in_zero_range(V x, const Interval& r) noexcept {
-        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(r.lo)));
-        return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(r.hi - r.lo))), d);
-    }
-    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
-    }
-    static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(zero_width(x)));
-    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return bit_mask(x); }
+    static TERMCOLS_FORCE_INLINE bool any_high(V x) noexcept { return _mm256_movemask_epi8(x) != 0; }
+    static TERMCOLS_FORCE_INLINE V count_lanes(V acc, V m) noexcept { return _mm256_sub_epi8(acc, m); }
     static TERMCOLS_FORCE_INLINE Offset lane_total(V acc) noexcept {
         const __m256i s = _mm256_sad_epu8(acc, _mm256_setzero_si256());
         const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
         return _mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(t, t));
-    }
-    static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
-        Offset zeros = 0;
-        while (blocks > 0) {
-            const Offset run = blocks < 255 ? blocks : 255;
-            V acc = _mm256_setzero_si256();
-            for (Offset b = 0; b < run; ++b, p += lanes) acc = _mm256_sub_epi8(acc, zero_width(load(p)));
-            zeros += lane_total(acc);
-            blocks -= run;
-        }
-        return zeros;
-    }
-    static inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
-        Offset zeros = 0, done = 0;
-        while (done < blocks) {
-            const Offset run = blocks - done < 255 ? blocks - done : 255;
-            V acc = _mm256_setzero_si256();
-            Offset b = 0;
-            for (; b < run; ++b) {
-                const V x = load(p + (done + b) * lanes);
-                if (_mm256_movemask_epi8(x) != 0) break;
-                acc = _mm256_sub_epi8(acc, zero_width(x));
-            }
-            zeros += lane_total(acc);
-            done += b;
-            if (b < run) break;
-        }
-        taken = done;
-        return zeros;
     }
 };
 
@@ -168,150 +129,56 @@ struct Units {
         t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
         return _mm_cvtsi128_si32(t);
     }
+
+    // The 3-byte gather: each half of a block gathers the bytes of four characters into
+    // 32-bit lanes with one shuffle; the lanes are tested and joined as utf8_mixed does
+    // it one by one, then packed into 16-bit lanes.
+    static TERMCOLS_FORCE_INLINE __m128i load128(const std::uint8_t* q) noexcept {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    }
+    // The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>.
+    static TERMCOLS_FORCE_INLINE __m256i three_ordinals(__m256i w) noexcept {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
+                                               _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
+                               _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
+    }
+
+    // The 16 characters from p (48 bytes) as flipped units, in the lane order of the
+    // pack (characters 0-3, 8-11, 4-7, 12-15), or false where one of them is not a
+    // sequence of 3 bytes that decode_utf8 takes whole.
+    static TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m256i& units) noexcept {
+        using Form = Utf8Form<3>;
+        const __m256i gather = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2, -128,
+                                                3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+        // The last 12 bytes are read as the last 16, so that no load passes p + 48.
+        const __m256i gather_last = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
+                                                     -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+        const __m256i a =
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load128(p)), load128(p + 12), 1), gather);
+        const __m256i b = _mm256_shuffle_epi8(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load128(p + 24)), load128(p + 32), 1), gather_last);
+        const __m256i mask = _mm256_set1_epi32(static_cast<int>(Form::mask));
+        const __m256i form = _mm256_set1_epi32(static_cast<int>(Form::form));
+        const __m256i oa = three_ordinals(a), ob = three_ordinals(b);
+        const __m256i below = _mm256_set1_epi32(static_cast<int>(Form::smallest - 1));
+        const __m256i ok = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(a, mask), form),
+                                                             _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), form)),
+                                            _mm256_and_si256(_mm256_cmpgt_epi32(oa, below), _mm256_cmpgt_epi32(ob, below)));
+        if (_mm256_movemask_epi8(ok) != -1) return false;
+        units = _mm256_xor_si256(_mm256_packus_epi32(oa, ob), _mm256_set1_epi16(-0x8000));
+        return true;
+    }
+    // All ones in the lanes of the last k characters of a block (0 < k < 16).
+    static TERMCOLS_FORCE_INLINE V last_three_chars(Offset k) noexcept {
+        const __m256i index = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+        return _mm256_cmpgt_epi16(index, _mm256_set1_epi16(static_cast<short>(lanes - 1 - k)));
+    }
 };
 
-#include "kernels/unit_walks.inc"
-
-// Runs of 3-byte characters (CJK text) 16 at a time. Each half of a block gathers
-// the bytes of four characters into 32-bit lanes with one shuffle; the lanes are
-// tested and joined as utf8_mixed does it one by one, then packed into the 16-bit
-// lanes that the walks over 2-byte storage measure. The shared walk between blocks
-// calls them where a run of 3-byte characters starts, and takes the characters after
-// the last block.
-inline constexpr Offset three_chars = 16, three_bytes = 3 * three_chars;
-
-TERMCOLS_FORCE_INLINE __m128i load128(const std::uint8_t* q) noexcept {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-}
-
-// The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>.
-TERMCOLS_FORCE_INLINE __m256i three_ordinals(__m256i w) noexcept {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
-                                           _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
-                           _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
-}
-
-// The 16 characters from p (48 bytes) as flipped units, in the lane order of the
-// pack (characters 0-3, 8-11, 4-7, 12-15), or false where one of them is not a
-// sequence of 3 bytes that decode_utf8 takes whole.
-TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m256i& units) noexcept {
-    using Form = Utf8Form<3>;
-    const __m256i gather = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2, -128,
-                                            3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
-    // The last 12 bytes are read as the last 16, so that no load passes p + 48.
-    const __m256i gather_last = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
-                                                 -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
-    const __m256i a =
-        _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load128(p)), load128(p + 12), 1), gather);
-    const __m256i b = _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(load128(p + 24)), load128(p + 32), 1), gather_last);
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(Form::mask));
-    const __m256i form = _mm256_set1_epi32(static_cast<int>(Form::form));
-    const __m256i oa = three_ordinals(a), ob = three_ordinals(b);
-    const __m256i below = _mm256_set1_epi32(static_cast<int>(Form::smallest - 1));
-    const __m256i ok = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(a, mask), form),
-                                                         _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), form)),
-                                        _mm256_and_si256(_mm256_cmpgt_epi32(oa, below), _mm256_cmpgt_epi32(ob, below)));
-    if (_mm256_movemask_epi8(ok) != -1) return false;
-    units = _mm256_xor_si256(_mm256_packus_epi32(oa, ob), _mm256_set1_epi16(-0x8000));
-    return true;
-}
-
-// Whether a block may start at p: its last lead lies before end, its bytes inside
-// the text, and its first, middle and last characters look like 3-byte ones (a cheap test
-// that keeps other text, and runs broken by spaces, off the block path).
-TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end, Offset p) noexcept {
-    return (text[p] & 0xF0) == 0xE0 && end - p > three_bytes - 3 && count - p >= three_bytes &&
-           (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
-}
-
-// All ones in the lanes of the last k characters of a block (0 < k < 16).
-TERMCOLS_FORCE_INLINE __m256i last_three_chars(Offset k) noexcept {
-    const __m256i index = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
-    return _mm256_cmpgt_epi16(index, _mm256_set1_epi16(static_cast<short>(three_chars - 1 - k)));
-}
-
-// After at least one block, the characters left before end (fewer than a block)
-// come from the block that ends with them, its earlier lanes (taken already) masked
-// off; k gets their number, 0 where they are not all of 3 bytes.
-TERMCOLS_FORCE_INLINE Offset last_three_width(const std::uint8_t* text, Offset count, Offset end, Offset p,
-                                              Offset& k) noexcept {
-    k = (end - p + 2) / 3;  // the leads at p, p + 3, ... before end
-    __m256i units;
-    if (k >= three_chars || count - p < 3 * k || !three_units(text + p + 3 * k - three_bytes, units)) {
-        k = 0;
-        return 0;
-    }
-    return k + Units::sum(Units::and_(plane_deltas(units), last_three_chars(k)));
-}
-
-// Blocks from pos on (three_block_at(pos) holds), then the characters left before
-// end when they make less than a block; pos moves past them.
-TERMCOLS_FORCE_INLINE Offset three_blocks_width(const std::uint8_t* text, Offset count, Offset end,
-                                                Offset& pos) noexcept {
-    Offset sum = 0, p = pos, blocks = 0;
-    __m256i units, acc = Units::zero();
-    // Each block moves a lane by one at most: the lanes are summed before they can wrap.
-    while (end - p > three_bytes - 3 && count - p >= three_bytes && three_units(text + p, units)) {
-        acc = Units::add(acc, plane_deltas(units));
-        p += three_bytes;
-        if (++blocks == blocks_per_sum) {
-            sum += blocks * three_chars + Units::sum(acc);
-            acc = Units::zero();
-            blocks = 0;
-        }
-    }
-    sum += blocks * three_chars + Units::sum(acc);
-    if (p != pos && p < end) {
-        Offset k = 0;
-        sum += last_three_width(text, count, end, p, k);
-        p += 3 * k;
-    }
-    pos = p;
-    return sum;
-}
-
-// The same blocks, each taken only when the column after it stays at or below pref_col.
-TERMCOLS_FORCE_INLINE void three_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
-                                               std::int32_t& col, std::int32_t pref_col) noexcept {
-    Offset p = pos;
-    __m256i units;
-    while (end - p > three_bytes - 3 && count - p >= three_bytes && three_units(text + p, units)) {
-        const auto w = static_cast<std::int32_t>(three_chars + Units::sum(plane_deltas(units)));
-        if (w > pref_col - col) break;
-        col += w;
-        p += three_bytes;
-    }
-    if (p != pos && p < end && end - p <= three_bytes - 3) {
-        Offset k = 0;
-        const auto w = static_cast<std::int32_t>(last_three_width(text, count, end, p, k));
-        if (k > 0 && w <= pref_col - col) {
-            col += w;
-            p += 3 * k;
-        }
-    }
-    pos = p;
-}
-
-// Where a run of 3-byte characters starts, blocks of them (hiding the shared ones,
-// which take none).
-TERMCOLS_FORCE_INLINE bool three_blocks_width_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
-                                                 Offset& sum) noexcept {
-    if (!three_block_at(text, count, end, p)) return false;
-    const Offset before = p;
-    sum += three_blocks_width(text, count, end, p);
-    return p != before;
-}
-
-TERMCOLS_FORCE_INLINE bool three_blocks_search_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
-                                                  std::int32_t& col, std::int32_t pref_col) noexcept {
-    if (!three_block_at(text, count, end, p)) return false;
-    const Offset before = p;
-    three_blocks_search(text, count, end, p, col, pref_col);
-    return p != before;
-}
-
-#include "kernels/byte_walks.inc"
+#include "kernels/generic/unit_walks.hpp"
+#include "kernels/generic/three_byte_blocks.hpp"
+#include "kernels/generic/byte_walks.hpp"
+#include "kernels/generic/utf8_walks.hpp"
 
 TERMCOLS_AVX2_END
 

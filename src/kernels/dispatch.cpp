@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "base/portability.hpp"
+#include "kernels/targets.hpp"
 #include "kernels/avx2.hpp"
 #include "kernels/neon.hpp"
 #include "kernels/scalar.hpp"
@@ -21,48 +21,20 @@
 namespace termcols::kernels {
 namespace {
 
-template <class Unit>
-Offset scalar_width(const Unit* p, Offset n) noexcept {
-    return scalar::width(p, n);
-}
-template <class Unit>
-ColumnPos scalar_search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
-    return scalar::search(p, n, pref_col);
-}
-Offset scalar_utf8_width(const std::uint8_t* t, Offset c, Offset s, Offset e) noexcept {
-    return scalar::utf8_width(t, c, s, e);
-}
-ColumnPos scalar_utf8_search(const std::uint8_t* t, Offset c, Offset s, Offset e, std::int32_t pref_col) noexcept {
-    return scalar::utf8_search(t, c, s, e, pref_col);
-}
-
-Offset scalar_beyond_bmp(const std::uint32_t* p, Offset n) noexcept { return scalar::beyond_bmp(p, n); }
-Offset scalar_utf16_width(const std::uint32_t* p, Offset n) noexcept { return scalar::utf16_width(p, n); }
-
-constexpr Kernel scalar_kernel{"scalar",
-                               scalar_width<std::uint8_t>,
-                               scalar_width<std::uint16_t>,
-                               scalar_width<std::uint32_t>,
-                               scalar_search<std::uint8_t>,
-                               scalar_search<std::uint16_t>,
-                               scalar_search<std::uint32_t>,
-                               scalar_utf8_width,
-                               scalar_utf8_search,
-                               scalar_beyond_bmp,
-                               scalar_utf16_width};
-
-// Every kernel namespace gives the same overloads; this picks each by its type.
-#define TERMCOLS_KERNEL_TABLE(ns)                                                                          \
-    Kernel {                                                                                               \
-#ns, static_cast < Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::width),                   \
-            static_cast < Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::width),                   \
-            static_cast < Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::width),                   \
-            static_cast < ColumnPos (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::search),  \
-            static_cast < ColumnPos (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::search), \
-            static_cast < ColumnPos (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::search), \
-            ns::utf8_width, ns::utf8_search, ns::beyond_bmp, ns::utf16_width                               \
+// Every kernel namespace, the scalar one too, gives the same entries, overloaded on the
+// unit type; this picks each by its type.
+#define TERMCOLS_KERNEL_TABLE(ns)                                                                                    \
+    Kernel {                                                                                                         \
+        #ns, static_cast<Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::text_width_str),                      \
+            static_cast<Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::text_width_str),                      \
+            static_cast<Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::text_width_str),                      \
+            static_cast<ColumnPos (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::text_pos_for_col_str),  \
+            static_cast<ColumnPos (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::text_pos_for_col_str), \
+            static_cast<ColumnPos (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::text_pos_for_col_str), \
+            ns::text_width_utf8, ns::text_pos_for_col_utf8, ns::pairs_str4, ns::text_width_utf16                     \
     }
 
+constexpr Kernel scalar_kernel = TERMCOLS_KERNEL_TABLE(scalar);
 constexpr Kernel words_kernel = TERMCOLS_KERNEL_TABLE(words);
 #if TERMCOLS_HAVE_SSE2
 constexpr Kernel sse2_kernel = TERMCOLS_KERNEL_TABLE(sse2);

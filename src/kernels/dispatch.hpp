@@ -1,12 +1,12 @@
 // One table of walks per kernel, and the one the processor runs best, chosen once.
-// Includes kernels/facts.hpp and standard headers; the choice is made in dispatch.cpp.
+// Includes base/types.hpp and standard headers; the choice is made in dispatch.cpp.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "kernels/facts.hpp"
+#include "base/types.hpp"
 
 namespace termcols::kernels {
 

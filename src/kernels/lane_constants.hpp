@@ -2,14 +2,14 @@
 // their own (lane_constants.cpp), so that the x86 kernels read each bound as one
 // operand from memory: with the values in sight, GCC builds every one of forty
 // constants in registers again on each block, three instructions each. Includes
-// kernels/facts.hpp and standard headers.
+// chars/width.hpp and standard headers.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/facts.hpp"
+#include "chars/width.hpp"
 
 namespace termcols::kernels {
 

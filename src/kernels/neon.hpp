@@ -1,82 +1,43 @@
-// The NEON kernel, the aarch64 baseline: 16 bytes or 8 units of 16 bits a block.
-// Includes kernels/ and the NEON intrinsics; empty elsewhere.
+// The NEON kernel's lane primitives, the aarch64 baseline: 16 bytes or 8 units of 16
+// bits a block. Includes kernels/ and the NEON intrinsics; empty elsewhere.
 #pragma once
 
-#include "base/portability.hpp"
+#include "kernels/targets.hpp"
 
 #if TERMCOLS_HAVE_NEON
 #include <arm_neon.h>
 
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
-#include "chars/utf8.hpp"
-#include "chars/width.hpp"
-#include "kernels/facts.hpp"
 #include "kernels/lane_constants.hpp"
+#include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
-#include "kernels/utf8_runs.hpp"
 
 namespace termcols::kernels::neon {
 
-namespace tail = scalar;
+namespace shorter = scalar;
 
 struct Bytes {
     // NEON has no byte mask move: a narrowing shift gives 4 bits a byte in 64 bits.
     static constexpr int lanes = 16, bits = 4;
+    static constexpr bool gathers_three_byte_runs = false;  // not written yet
     using V = uint8x16_t;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return vld1q_u8(p); }
-    static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
-        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    static TERMCOLS_FORCE_INLINE V zero() noexcept { return vdupq_n_u8(0); }
+    static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return vorrq_u8(a, b); }
+    static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
+        return vcleq_u8(vsubq_u8(x, vdupq_n_u8(lo)), vdupq_n_u8(span));
     }
-    template <std::size_t... I>
-    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
-        V m = vdupq_n_u8(0);
-        ((m = vorrq_u8(m, in_zero_range(x, byte_zero_ranges[I]))), ...);
-        return m;
-    }
-    static TERMCOLS_FORCE_INLINE V in_zero_range(V x, const Interval& r) noexcept {
-        return vcleq_u8(vsubq_u8(x, vdupq_n_u8(static_cast<std::uint8_t>(r.lo))),
-                        vdupq_n_u8(static_cast<std::uint8_t>(r.hi - r.lo)));
-    }
-    static TERMCOLS_FORCE_INLINE std::uint64_t to_bits(V m) noexcept {
+    static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
         return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(m), 4)), 0);
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
-        return to_bits(vcltq_s8(vreinterpretq_s8_u8(x), vdupq_n_s8(0)));
+        return bit_mask(vcltq_s8(vreinterpretq_s8_u8(x), vdupq_n_s8(0)));
     }
-    static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept { return to_bits(zero_width(x)); }
-    static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
-        Offset zeros = 0;
-        while (blocks > 0) {
-            const Offset run = blocks < 255 ? blocks : 255;
-            V acc = vdupq_n_u8(0);
-            for (Offset b = 0; b < run; ++b, p += lanes) acc = vsubq_u8(acc, zero_width(load(p)));
-            zeros += vaddlvq_u8(acc);
-            blocks -= run;
-        }
-        return zeros;
-    }
-    static inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
-        Offset zeros = 0, done = 0;
-        while (done < blocks) {
-            const Offset run = blocks - done < 255 ? blocks - done : 255;
-            V acc = vdupq_n_u8(0);
-            Offset b = 0;
-            for (; b < run; ++b) {
-                const V x = load(p + (done + b) * lanes);
-                if (vmaxvq_u8(x) >= 0x80) break;
-                acc = vsubq_u8(acc, zero_width(x));
-            }
-            zeros += vaddlvq_u8(acc);
-            done += b;
-            if (b < run) break;
-        }
-        taken = done;
-        return zeros;
-    }
+    static TERMCOLS_FORCE_INLINE bool any_high(V x) noexcept { return vmaxvq_u8(x) >= 0x80; }
+    static TERMCOLS_FORCE_INLINE V count_lanes(V acc, V m) noexcept { return vsubq_u8(acc, m); }
+    static TERMCOLS_FORCE_INLINE Offset lane_total(V acc) noexcept { return vaddlvq_u8(acc); }
 };
 
 struct Units {
@@ -131,8 +92,9 @@ struct Units {
     static TERMCOLS_FORCE_INLINE Offset sum(V v) noexcept { return vaddlvq_s16(vreinterpretq_s16_u16(v)); }
 };
 
-#include "kernels/byte_walks.inc"
-#include "kernels/unit_walks.inc"
+#include "kernels/generic/unit_walks.hpp"
+#include "kernels/generic/byte_walks.hpp"
+#include "kernels/generic/utf8_walks.hpp"
 
 }  // namespace termcols::kernels::neon
 

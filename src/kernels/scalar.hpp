@@ -1,19 +1,20 @@
 // The reference kernel: each walk written plainly, one lookup per unit or character.
-// Every other kernel must give exactly its results; they also use it for the units
-// left over after their last whole block. Includes chars/ and kernels/facts.hpp.
+// Every other kernel must give exactly its results; they also finish in it a search
+// that stops inside a block, and take from it a text shorter than their shortest
+// block. Includes base/ and chars/.
 #pragma once
 
 #include <cstdint>
 
+#include "base/types.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
-#include "kernels/facts.hpp"
 
 namespace termcols::kernels::scalar {
 
 // Width of n units from p; the sum is as wide as an offset, so it cannot wrap.
 template <class Unit>
-constexpr Offset width(const Unit* p, Offset n) noexcept {
+constexpr Offset text_width_str(const Unit* p, Offset n) noexcept {
     Offset sum = 0;
     for (Offset i = 0; i < n; ++i) sum += lookup_width(static_cast<std::int32_t>(p[i]));
     return sum;
@@ -22,7 +23,7 @@ constexpr Offset width(const Unit* p, Offset n) noexcept {
 // Takes units from p while the column stays at or below pref_col (0 <= pref_col), so a
 // zero-width mark stays with the character before it; pos counts the units taken.
 template <class Unit>
-constexpr ColumnPos search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
+constexpr ColumnPos text_pos_for_col_str(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
     std::int32_t col = 0;
     Offset i = 0;
     for (; i < n; ++i) {
@@ -34,14 +35,14 @@ constexpr ColumnPos search(const Unit* p, Offset n, std::int32_t pref_col) noexc
 }
 
 // Code points above U+FFFF among n: each is two units of UTF-16.
-constexpr Offset beyond_bmp(const std::uint32_t* p, Offset n) noexcept {
+constexpr Offset pairs_str4(const std::uint32_t* p, Offset n) noexcept {
     Offset count = 0;
     for (Offset i = 0; i < n; ++i) count += p[i] > 0xFFFF;
     return count;
 }
 
 // Width of n code points as UTF-16 units: a pair is two units of 1 column each.
-constexpr Offset utf16_width(const std::uint32_t* p, Offset n) noexcept {
+constexpr Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept {
     Offset sum = 0;
     for (Offset i = 0; i < n; ++i) sum += p[i] > 0xFFFF ? 2 : lookup_width(static_cast<std::int32_t>(p[i]));
     return sum;
@@ -49,7 +50,7 @@ constexpr Offset utf16_width(const std::uint32_t* p, Offset n) noexcept {
 
 // UTF-8, 0 <= start < end <= count: every character that starts before end, measured
 // whole as decode_utf8 reads it.
-constexpr Offset utf8_width(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
+constexpr Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
     Offset sum = 0;
     for (Offset pos = start; pos < end;) {
         const Decoded d = decode_utf8(text, count, pos);
@@ -61,8 +62,8 @@ constexpr Offset utf8_width(const std::uint8_t* text, Offset count, Offset start
 
 // The same characters taken while the column stays at or below pref_col; pos is the
 // offset reached, which may lie past end when the last character taken runs past it.
-constexpr ColumnPos utf8_search(const std::uint8_t* text, Offset count, Offset start, Offset end,
-                                std::int32_t pref_col) noexcept {
+constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end,
+                                          std::int32_t pref_col) noexcept {
     std::int32_t col = 0;
     Offset pos = start;
     while (pos < end) {

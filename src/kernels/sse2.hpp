@@ -1,87 +1,47 @@
-// The SSE2 kernel, the x86-64 baseline: 16 bytes or 8 units of 16 bits a block.
-// Includes kernels/ and the SSE2 intrinsics; empty where the target lacks SSE2.
+// The SSE2 kernel's lane primitives, the x86-64 baseline: 16 bytes or 8 units of 16
+// bits a block. Includes kernels/ and the SSE2 intrinsics; empty where the target
+// lacks SSE2.
 #pragma once
 
-#include "base/portability.hpp"
+#include "kernels/targets.hpp"
 
 #if TERMCOLS_HAVE_SSE2
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
-#include "chars/utf8.hpp"
-#include "chars/width.hpp"
-#include "kernels/facts.hpp"
 #include "kernels/lane_constants.hpp"
+#include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
-#include "kernels/utf8_runs.hpp"
 
 namespace termcols::kernels::sse2 {
 
-namespace tail = scalar;
+namespace shorter = scalar;
 
 struct Bytes {
     static constexpr int lanes = 16, bits = 1;
+    static constexpr bool gathers_three_byte_runs = false;  // no byte shuffle
     using V = __m128i;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
-        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm_setzero_si128(); }
+    static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm_or_si128(a, b); }
+    // x - lo <= span, unsigned: the minimum leaves such a byte unchanged.
+    static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
+        const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(lo)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(span))), d);
     }
-    template <std::size_t... I>
-    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
-        V m = _mm_setzero_si128();
-        ((m = _mm_or_si128(m, in_zero_range(x, byte_zero_ranges[I]))), ...);
-        return m;
+    static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
     }
-    static TERMCOLS_FORCE_INLINE V in_zero_range(V x, const Interval& r) noexcept {
-        // x - lo <= hi - lo, unsigned: the minimum leaves such a byte unchanged.
-        const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(r.lo)));
-        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(r.hi - r.lo))), d);
-    }
-    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(x));
-    }
-    static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(zero_width(x)));
-    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return bit_mask(x); }
+    static TERMCOLS_FORCE_INLINE bool any_high(V x) noexcept { return _mm_movemask_epi8(x) != 0; }
+    static TERMCOLS_FORCE_INLINE V count_lanes(V acc, V m) noexcept { return _mm_sub_epi8(acc, m); }
     static TERMCOLS_FORCE_INLINE Offset lane_total(V acc) noexcept {
         const V sums = _mm_sad_epu8(acc, _mm_setzero_si128());
         return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
-    }
-    // A byte lane counts to 255 at most before it is summed.
-    static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
-        Offset zeros = 0;
-        while (blocks > 0) {
-            const Offset run = blocks < 255 ? blocks : 255;
-            V acc = _mm_setzero_si128();
-            for (Offset b = 0; b < run; ++b, p += lanes) acc = _mm_sub_epi8(acc, zero_width(load(p)));
-            zeros += lane_total(acc);
-            blocks -= run;
-        }
-        return zeros;
-    }
-    static inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
-        Offset zeros = 0, done = 0;
-        while (done < blocks) {
-            const Offset run = blocks - done < 255 ? blocks - done : 255;
-            V acc = _mm_setzero_si128();
-            Offset b = 0;
-            for (; b < run; ++b) {
-                const V x = load(p + (done + b) * lanes);
-                if (_mm_movemask_epi8(x) != 0) break;
-                acc = _mm_sub_epi8(acc, zero_width(x));
-            }
-            zeros += lane_total(acc);
-            done += b;
-            if (b < run) break;
-        }
-        taken = done;
-        return zeros;
     }
 };
 
@@ -160,8 +120,9 @@ struct Units {
     }
 };
 
-#include "kernels/byte_walks.inc"
-#include "kernels/unit_walks.inc"
+#include "kernels/generic/unit_walks.hpp"
+#include "kernels/generic/byte_walks.hpp"
+#include "kernels/generic/utf8_walks.hpp"
 
 }  // namespace termcols::kernels::sse2
 

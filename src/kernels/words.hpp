@@ -1,74 +1,53 @@
-// The portable kernel: bytes 8 at a time in a 64-bit word, for any processor. Units
-// of 2 and 4 bytes are looked up one by one here: tests of 16-bit fields in a word
-// cost more than the lookup. Includes kernels/ and standard headers.
+// The portable kernel's lane primitives: bytes 8 at a time in a 64-bit word, for any
+// processor. It has no unit lanes: units of 2 and 4 bytes are looked up one by one
+// (tests of 16-bit fields in a word cost more than the lookup). Includes kernels/ and
+// standard headers.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "base/portability.hpp"
-#include "chars/utf8.hpp"
-#include "chars/width.hpp"
-#include "kernels/facts.hpp"
+#include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
-#include "kernels/utf8_runs.hpp"
 
 namespace termcols::kernels::words {
 
-namespace tail = scalar;
+namespace shorter = scalar;
 
 struct Bytes {
     static constexpr int lanes = 8, bits = 1;
+    static constexpr bool gathers_three_byte_runs = false;
     using V = std::uint64_t;
     static constexpr V ones = 0x0101010101010101u, high = 0x8080808080808080u, low = 0x7F7F7F7F7F7F7F7Fu;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return platform::load_le64(p); }
+    static constexpr V zero() noexcept { return 0; }
+    static constexpr V or_(V a, V b) noexcept { return a | b; }
     // Bytewise x - y, no borrow between bytes.
     static constexpr V sub_bytes(V x, V y) noexcept { return ((x | high) - (y & low)) ^ ((x ^ ~y) & high); }
-    // High bit of each byte set where the byte is <= k (k < 128).
+    // A lane mask here is the high bit of each byte: set where the byte is <= k (k < 128).
     static constexpr V bytes_at_most(V t, V k) noexcept { return ~(((t & low) + (low - k * ones)) | t) & high; }
-    static TERMCOLS_FORCE_INLINE V zero_width(V x) noexcept {
-        return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
-    }
-    template <std::size_t... I>
-    static TERMCOLS_FORCE_INLINE V zero_width_of(V x, std::index_sequence<I...>) noexcept {
-        return (V{0} | ... | in_zero_range(x, byte_zero_ranges[I]));
-    }
-    static constexpr V in_zero_range(V x, const Interval& r) noexcept {
-        return bytes_at_most(sub_bytes(x, static_cast<V>(r.lo) * ones), static_cast<V>(r.hi - r.lo));
+    static constexpr V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
+        return bytes_at_most(sub_bytes(x, V{lo} * ones), V{span});
     }
     // The high bit of byte i to bit i.
-    static constexpr std::uint64_t pack(V m) noexcept { return ((m >> 7) * 0x0102040810204080u) >> 56; }
-    static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return pack(x & high); }
-    static TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(V x) noexcept { return pack(zero_width(x)); }
-    static inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
-        Offset zeros = 0;
-        for (Offset b = 0; b < blocks; ++b, p += lanes) zeros += platform::count_bits(zero_width(load(p)));
-        return zeros;
-    }
-    static inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
-        Offset zeros = 0, b = 0;
-        for (; b < blocks; ++b) {
-            const V x = load(p + b * lanes);
-            if (x & high) break;
-            zeros += platform::count_bits(zero_width(x));
-        }
-        taken = b;
-        return zeros;
+    static constexpr std::uint64_t bit_mask(V m) noexcept { return ((m >> 7) * 0x0102040810204080u) >> 56; }
+    static constexpr std::uint64_t high_bits(V x) noexcept { return bit_mask(x & high); }
+    static constexpr bool any_high(V x) noexcept { return (x & high) != 0; }
+    static constexpr V count_lanes(V acc, V m) noexcept { return acc + (m >> 7); }
+    static constexpr Offset lane_total(V acc) noexcept {
+        const V pairs = (acc & 0x00FF00FF00FF00FFu) + (acc >> 8 & 0x00FF00FF00FF00FFu);  // 16-bit fields <= 510
+        return static_cast<Offset>((pairs * 0x0001000100010001u) >> 48);
     }
 };
 
-#include "kernels/byte_walks.inc"
+#include "kernels/generic/byte_walks.hpp"
+#include "kernels/generic/utf8_walks.hpp"
 
-inline Offset width(const std::uint16_t* p, Offset n) noexcept { return scalar::width(p, n); }
-inline Offset width(const std::uint32_t* p, Offset n) noexcept { return scalar::width(p, n); }
-inline ColumnPos search(const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
-    return scalar::search(p, n, pref_col);
-}
-inline Offset beyond_bmp(const std::uint32_t* p, Offset n) noexcept { return scalar::beyond_bmp(p, n); }
-inline Offset utf16_width(const std::uint32_t* p, Offset n) noexcept { return scalar::utf16_width(p, n); }
-inline ColumnPos search(const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
-    return scalar::search(p, n, pref_col);
-}
+// No unit lanes: the reference walks.
+using scalar::pairs_str4;
+using scalar::text_pos_for_col_str;
+using scalar::text_width_str;
+using scalar::text_width_utf16;
 
 }  // namespace termcols::kernels::words

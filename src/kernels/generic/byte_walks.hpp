@@ -1,0 +1,100 @@
+// The walks over str storage of 1 byte, written once over the byte primitives (the
+// concept BytePrimitives in kernels/primitives.hpp) of the kernel whose namespace
+// includes this file inside itself, after defining Bytes and naming its kernel of
+// shorter blocks `shorter`. Includes nothing: the kernel header includes
+// kernels/primitives.hpp and kernels/scalar.hpp first.
+//
+// A text shorter than a block goes to the kernel of shorter blocks, the cheapest walk
+// that is right for it; a search that stops inside a block finishes in that block
+// with the scalar walk, which needs no set-up.
+
+static_assert(BytePrimitives<Bytes>, "a kernel's byte primitives");
+
+// All ones in the bytes whose value measures 0: a fold, not a loop, so that the
+// compilers keep each range's test inline with its bounds as constants.
+template <std::size_t... I>
+TERMCOLS_FORCE_INLINE Bytes::V zero_width_of(Bytes::V x, std::index_sequence<I...>) noexcept {
+    Bytes::V m = Bytes::zero();
+    ((m = Bytes::or_(m, Bytes::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
+                                        static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
+     ...);
+    return m;
+}
+
+TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
+    return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+}
+
+TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Bytes::bit_mask(zero_width(x)); }
+
+// Lanes count to 255 at most before they are summed.
+inline constexpr Offset blocks_per_lane_total = 255;
+
+// Bytes of width 0 in the whole blocks from p.
+inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
+    Offset zeros = 0;
+    while (blocks > 0) {
+        const Offset run = blocks < blocks_per_lane_total ? blocks : blocks_per_lane_total;
+        Bytes::V acc = Bytes::zero();
+        for (Offset b = 0; b < run; ++b, p += Bytes::lanes) acc = Bytes::count_lanes(acc, zero_width(Bytes::load(p)));
+        zeros += Bytes::lane_total(acc);
+        blocks -= run;
+    }
+    return zeros;
+}
+
+// Bytes of width 0 in the ASCII blocks among the next `blocks` from p; taken gets the
+// number of blocks before the first that holds a byte of 0x80 or above.
+inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
+    Offset zeros = 0, done = 0;
+    while (done < blocks) {
+        const Offset run = blocks - done < blocks_per_lane_total ? blocks - done : blocks_per_lane_total;
+        Bytes::V acc = Bytes::zero();
+        Offset b = 0;
+        for (; b < run; ++b) {
+            const Bytes::V x = Bytes::load(p + (done + b) * Bytes::lanes);
+            if (Bytes::any_high(x)) break;
+            acc = Bytes::count_lanes(acc, zero_width(x));
+        }
+        zeros += Bytes::lane_total(acc);
+        done += b;
+        if (b < run) break;
+    }
+    taken = done;
+    return zeros;
+}
+
+// Width 0 among the last rest bytes of the n before p + n, from one block that ends
+// there (n >= lanes, 0 < rest < lanes): the lanes before them were counted already.
+inline int zero_in_last(const std::uint8_t* p, Offset n, Offset rest) noexcept {
+    const std::uint64_t zero = zero_bits(Bytes::load(p + n - Bytes::lanes));
+    return platform::count_bits(zero >> ((Bytes::lanes - rest) * Bytes::bits)) / Bytes::bits;
+}
+
+inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
+    if (n < Bytes::lanes) return shorter::text_width_str(p, n);
+    const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
+    return n - count_zero(p, blocks) - (rest == 0 ? 0 : zero_in_last(p, n, rest));
+}
+
+inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, std::int32_t pref_col) noexcept {
+    if (n < Bytes::lanes) return shorter::text_pos_for_col_str(p, n, pref_col);
+    Offset i = 0;
+    std::int32_t col = 0;
+    while (n - i >= Bytes::lanes) {
+        const int w = Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits;
+        if (w > pref_col - col) {
+            const ColumnPos in_block = scalar::text_pos_for_col_str(p + i, Offset{Bytes::lanes}, pref_col - col);
+            return {i + in_block.pos, col + in_block.col};
+        }
+        col += w;
+        i += Bytes::lanes;
+    }
+    // The last short block, from one block that ends at the end.
+    const Offset rest = n - i;
+    if (rest == 0) return {n, col};
+    const int w = static_cast<int>(rest) - zero_in_last(p, n, rest);
+    if (w <= pref_col - col) return {n, col + w};
+    const ColumnPos in_block = scalar::text_pos_for_col_str(p + i, rest, pref_col - col);
+    return {i + in_block.pos, col + in_block.col};
+}

@@ -1,0 +1,85 @@
+// Runs of 3-byte UTF-8 characters (CJK text) a block of Units::lanes characters at a
+// time, written once over the unit primitives and their 3-byte gather (the concept
+// ThreeByteGather) of the kernel whose namespace includes this file inside itself,
+// after unit_walks.hpp; the kernel's Bytes then says gathers_three_byte_runs. The
+// gathered ordinals are measured by the ranges of the walks over 2-byte storage. The
+// walk between blocks (utf8_walks.hpp) calls these where a run of 3-byte characters
+// starts, and takes the characters after the last block. Includes nothing.
+
+static_assert(ThreeByteGather<Units> && Bytes::gathers_three_byte_runs);
+
+inline constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
+
+// Whether a block may start at p: its last lead lies before end, its bytes inside the
+// text, and its first, middle and last characters look like 3-byte ones (a cheap test
+// that keeps other text, and runs broken by spaces, off the block path).
+TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end, Offset p) noexcept {
+    return (text[p] & 0xF0) == 0xE0 && end - p > three_bytes - 3 && count - p >= three_bytes &&
+           (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
+}
+
+// After at least one block, the characters left before end (fewer than a block) come
+// from the block that ends with them, its earlier lanes (taken already) masked off; k
+// gets their number, 0 where they are not all of 3 bytes.
+TERMCOLS_FORCE_INLINE Offset last_three_width(const std::uint8_t* text, Offset count, Offset end, Offset p,
+                                              Offset& k) noexcept {
+    k = (end - p + 2) / 3;  // the leads at p, p + 3, ... before end
+    Units::V units;
+    if (k >= three_chars || count - p < 3 * k || !Units::three_units(text + p + 3 * k - three_bytes, units)) {
+        k = 0;
+        return 0;
+    }
+    return k + Units::sum(Units::and_(plane_deltas(units), Units::last_three_chars(k)));
+}
+
+// Blocks from p on, then the characters left before end when they make less than a
+// block; p moves past them. False where no block starts at p.
+TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(Bytes, const std::uint8_t* text, Offset count, Offset end,
+                                                   Offset& pos, Offset& sum) noexcept {
+    if (!three_block_at(text, count, end, pos)) return false;
+    Offset p = pos, blocks = 0;
+    Units::V units, acc = Units::zero();
+    while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
+        acc = Units::add(acc, plane_deltas(units));
+        p += three_bytes;
+        if (++blocks == blocks_per_sum) {
+            sum += blocks * three_chars + Units::sum(acc);
+            acc = Units::zero();
+            blocks = 0;
+        }
+    }
+    sum += blocks * three_chars + Units::sum(acc);
+    if (p == pos) return false;
+    if (p < end) {
+        Offset k = 0;
+        sum += last_three_width(text, count, end, p, k);
+        p += 3 * k;
+    }
+    pos = p;
+    return true;
+}
+
+// The same blocks, each taken only when the column after it stays at or below pref_col.
+TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(Bytes, const std::uint8_t* text, Offset count, Offset end,
+                                                    Offset& pos, std::int32_t& col, std::int32_t pref_col) noexcept {
+    if (!three_block_at(text, count, end, pos)) return false;
+    Offset p = pos;
+    Units::V units;
+    while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
+        const auto w = static_cast<std::int32_t>(three_chars + Units::sum(plane_deltas(units)));
+        if (w > pref_col - col) break;
+        col += w;
+        p += three_bytes;
+    }
+    if (p == pos) return false;
+    if (p < end && end - p <= three_bytes - 3) {
+        Offset k = 0;
+        const auto w = static_cast<std::int32_t>(last_three_width(text, count, end, p, k));
+        if (k > 0 && w <= pref_col - col) {
+            col += w;
+            p += 3 * k;
+        }
+    }
+    pos = p;
+    return true;
+}

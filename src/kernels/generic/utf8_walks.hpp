@@ -1,0 +1,166 @@
+// The walks over UTF-8, written once over the byte primitives of the kernel whose
+// namespace includes this file inside itself (after byte_walks.hpp, and after
+// three_byte_blocks.hpp where Bytes::gathers_three_byte_runs): ASCII a block at a time,
+// the characters between blocks by utf8_mixed, decode_utf8 for the last bytes of the
+// text. Blocks are read only where they lie wholly before end. Includes nothing.
+
+// Characters of every length one at a time from pos, each decoded from one 4-byte
+// load by decode_utf8's rules (a sequence that fails them is one byte of the
+// replacement ordinal) and measured in the same loop, with no call per character.
+// take(width) adds a character's width, or gives false where it must not be taken:
+// pos then stands on that character and the walk gives false. Otherwise it stops,
+// giving true, where fewer than 4 bytes of the text remain (decode_utf8 takes those)
+// or pos reaches end, and where 4 ASCII bytes begin (the block path takes them).
+// blocks(p) may take blocks of 3-byte characters where a run of them starts, moving p
+// and giving true when it took any.
+template <class Take, class Blocks>
+TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Offset end, Offset& pos, Take&& take,
+                                      Blocks&& blocks) noexcept {
+    Offset p = pos;
+    const Offset last = end < count - 3 ? end : count - 3;
+    while (p < last) {
+        std::uint32_t w = platform::load_le32(text + p);
+        if ((w & 0x80) == 0) {
+            if ((w & 0x80808080u) == 0) break;
+            if (!take(two_byte_widths[w & 0x7F])) return pos = p, false;
+            ++p;
+            continue;
+        }
+        if (is_utf8_form<3>(w)) {
+            if (blocks(p)) continue;
+            // The run of 3-byte characters that starts here, each tested as one word.
+            do {
+                if (!take(three_byte_width(w))) return pos = p, false;
+                p += 3;
+                if (p >= last) break;
+                w = platform::load_le32(text + p);
+            } while (is_utf8_form<3>(w));
+            continue;
+        }
+        if (is_utf8_form<2>(w)) {
+            do {
+                if (!take(two_byte_widths[Utf8Form<2>::ordinal(w)])) return pos = p, false;
+                p += 2;
+                if (p >= last) break;
+                w = platform::load_le32(text + p);
+            } while (is_utf8_form<2>(w));
+            continue;
+        }
+        if (is_utf8_form<4>(w)) {
+            if (!take(astral_width(Utf8Form<4>::ordinal(w)))) return pos = p, false;
+            p += 4;
+            continue;
+        }
+        if (!take(replacement_width)) return pos = p, false;
+        ++p;
+    }
+    pos = p;
+    return true;
+}
+
+// The block path for runs of 3-byte characters, where the kernel has one. The
+// primitives are the template's argument so that the call is named only where the
+// capability holds.
+template <class B>
+TERMCOLS_FORCE_INLINE bool three_byte_blocks_width_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
+                                                      Offset& sum) noexcept {
+    if constexpr (B::gathers_three_byte_runs) return three_byte_blocks_width(B{}, text, count, end, p, sum);
+    else return false;
+}
+
+template <class B>
+TERMCOLS_FORCE_INLINE bool three_byte_blocks_search_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
+                                                       std::int32_t& col, std::int32_t pref_col) noexcept {
+    if constexpr (B::gathers_three_byte_runs) return three_byte_blocks_search(B{}, text, count, end, p, col, pref_col);
+    else return false;
+}
+
+// Every character that starts before end, measured whole as decode_utf8 reads it
+// (0 <= start < end <= count).
+TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset start,
+                                               Offset end) noexcept {
+    Offset sum = 0;
+    for (Offset pos = start; pos < end;) {
+        if (text[pos] < 0x80) {
+            if (end - pos < Bytes::lanes) return sum + shorter::text_width_utf8(text, count, pos, end);
+            const Bytes::V x = Bytes::load(text + pos);
+            const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
+            if (high == 0) {
+                // A long ASCII run is counted block after block in the lanes; a short one
+                // between other characters stays on the masks.
+                sum += Bytes::lanes - platform::count_bits(zero) / Bytes::bits;
+                pos += Bytes::lanes;
+                Offset taken = 0;
+                const Offset zeros = ascii_run(text + pos, (end - pos) / Bytes::lanes, taken);
+                sum += taken * Bytes::lanes - zeros;
+                pos += taken * Bytes::lanes;
+                continue;
+            }
+            // Its ASCII bytes, then the byte of 0x80 or above after them.
+            const int ascii = platform::lowest_bit(high) / Bytes::bits;
+            const std::uint64_t below = (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
+            sum += ascii - platform::count_bits(zero & below) / Bytes::bits;
+            pos += ascii;
+        }
+        const Offset run_start = pos;
+        utf8_mixed(
+            text, count, end, pos,
+            [&](int w) {
+                sum += w;
+                return true;
+            },
+            [&](Offset& p) { return three_byte_blocks_width_at<Bytes>(text, count, end, p, sum); });
+        if (pos != run_start) continue;
+        const Decoded d = decode_utf8(text, count, pos);
+        sum += lookup_width(static_cast<std::int32_t>(d.ord));
+        pos = d.next;
+    }
+    return sum;
+}
+
+// The same characters taken while the column stays at or below pref_col; pos is the
+// offset reached. A block is taken whole only when the column after it stays at or
+// below pref_col: then the plain walk would have taken each of its characters too.
+TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset start,
+                                                        Offset end, std::int32_t pref_col) noexcept {
+    std::int32_t col = 0;
+    Offset pos = start;
+    const auto finish = [&](auto walk) {
+        const ColumnPos rest = walk(text, count, pos, end, pref_col - col);
+        return ColumnPos{rest.pos, rest.col + col};
+    };
+    while (pos < end) {
+        if (text[pos] < 0x80) {
+            if (end - pos < Bytes::lanes) return finish(shorter::text_pos_for_col_utf8);
+            const Bytes::V x = Bytes::load(text + pos);
+            const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
+            const int ascii = high == 0 ? Bytes::lanes : platform::lowest_bit(high) / Bytes::bits;
+            const std::uint64_t below = ascii == Bytes::lanes && Bytes::lanes * Bytes::bits == 64
+                                            ? ~std::uint64_t{0}
+                                            : (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
+            const int w = ascii - platform::count_bits(zero & below) / Bytes::bits;
+            // The stop lies among these ASCII bytes.
+            if (w > pref_col - col) return finish(scalar::text_pos_for_col_utf8);
+            col += w;
+            pos += ascii;
+            if (high == 0) continue;
+        }
+        const Offset run_start = pos;
+        if (!utf8_mixed(
+                text, count, end, pos,
+                [&](int w) {
+                    if (w > pref_col - col) return false;
+                    col += w;
+                    return true;
+                },
+                [&](Offset& p) { return three_byte_blocks_search_at<Bytes>(text, count, end, p, col, pref_col); }))
+            break;
+        if (pos != run_start) continue;
+        const Decoded d = decode_utf8(text, count, pos);
+        const int w = lookup_width(static_cast<std::int32_t>(d.ord));
+        if (w > pref_col - col) break;
+        col += w;
+        pos = d.next;
+    }
+    return {pos, col};
+}

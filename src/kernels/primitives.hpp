@@ -1,0 +1,149 @@
+// What the walks of kernels/generic/ ask of an instruction set's lane primitives, as
+// concepts the compiler checks, and the few shared types and UTF-8 forms they use.
+// Every kernel header includes this before it opens its namespace, since the generic
+// headers, included inside that namespace, include nothing. Includes base/, chars/
+// and standard headers.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "base/portability.hpp"
+#include "base/types.hpp"
+#include "chars/utf8.hpp"
+#include "chars/width.hpp"
+
+namespace termcols::kernels {
+
+// Where a block's units lie against a bound: all at or below it, all above, or both.
+enum class Planes { low, high, both };
+
+// A block of bytes:
+//   lanes, bits        bytes in a block, and bits a byte takes in a bit mask (1, or 4 on NEON)
+//   load(p)            the block at p
+//   zero(), or_(a, b)  the empty block, lane or
+//   in_range(v, lo, span)  all ones in the lanes of lo .. lo + span (span < 128)
+//   bit_mask(m)        a lane mask (all ones or zero a lane) as a bit mask
+//   high_bits(v)       bit mask of the bytes of 0x80 and above
+//   any_high(v)        whether there is one
+//   count_lanes(acc, m)  acc plus one in each lane of the mask m (a lane counts to 255)
+//   lane_total(acc)    the sum of acc's lanes
+//   gathers_three_byte_runs  whether the kernel measures runs of 3-byte UTF-8 characters
+//                      a block at a time (its namespace then gives three_byte_blocks_*)
+template <class B>
+concept BytePrimitives = requires(const std::uint8_t* p, typename B::V v) {
+    requires std::same_as<decltype(B::lanes), const int> && std::same_as<decltype(B::bits), const int>;
+    requires std::same_as<decltype(B::gathers_three_byte_runs), const bool>;
+    { B::load(p) } -> std::same_as<typename B::V>;
+    { B::zero() } -> std::same_as<typename B::V>;
+    { B::or_(v, v) } -> std::same_as<typename B::V>;
+    { B::in_range(v, std::uint8_t{}, std::uint8_t{}) } -> std::same_as<typename B::V>;
+    { B::bit_mask(v) } -> std::same_as<std::uint64_t>;
+    { B::high_bits(v) } -> std::same_as<std::uint64_t>;
+    { B::any_high(v) } -> std::same_as<bool>;
+    { B::count_lanes(v, v) } -> std::same_as<typename B::V>;
+    { B::lane_total(v) } -> std::convertible_to<Offset>;
+};
+
+// A block of 16-bit lanes of units:
+//   lanes              lanes in a block
+//   load16(p)          lanes units from p
+//   load32(p), narrow(r)  lanes code points from p (a Raw), and each as a 16-bit lane,
+//                      those above U+FFFF as U+FFFF (of width 1, as they are but for one range)
+//   astral(r)          all ones in the lanes of the range of width 2 above U+FFFF, in
+//                      the order narrow gives
+//   beyond_bmp(r)      all ones in the lanes above U+FFFF, in that order
+//   above(v, k), planes(v, k)  whether a lane is above k; whether none, every or some are
+//   masks_outside      whether the range test gives the lanes outside a range,
+//                      outside<ranges, i>(v), or (false) inside it, in_range<ranges, i>(v)
+//   splat(k), zero()   k in every lane, 0 in every lane
+//   tail_mask16(k), tail_mask32(k)  all ones in the last k lanes (1 <= k < lanes), in
+//                      the order load16 and narrow give
+//   and_, add, sub     lane arithmetic
+//   sum(v)             the signed sum of the lanes
+template <class U>
+concept UnitPrimitives = requires(const std::uint16_t* p16, const std::uint32_t* p32, typename U::V v,
+                                  typename U::Raw r, std::int32_t k, Offset n) {
+    requires std::same_as<decltype(U::lanes), const int>;
+    requires std::same_as<decltype(U::masks_outside), const bool>;
+    { U::load16(p16) } -> std::same_as<typename U::V>;
+    { U::load32(p32) } -> std::same_as<typename U::Raw>;
+    { U::narrow(r) } -> std::same_as<typename U::V>;
+    { U::astral(r) } -> std::same_as<typename U::V>;
+    { U::beyond_bmp(r) } -> std::same_as<typename U::V>;
+    { U::above(v, k) } -> std::same_as<bool>;
+    { U::planes(v, k) } -> std::same_as<Planes>;
+    { U::splat(1) } -> std::same_as<typename U::V>;
+    { U::zero() } -> std::same_as<typename U::V>;
+    { U::tail_mask16(n) } -> std::same_as<typename U::V>;
+    { U::tail_mask32(n) } -> std::same_as<typename U::V>;
+    { U::and_(v, v) } -> std::same_as<typename U::V>;
+    { U::add(v, v) } -> std::same_as<typename U::V>;
+    { U::sub(v, v) } -> std::same_as<typename U::V>;
+    { U::sum(v) } -> std::convertible_to<Offset>;
+};
+
+// What a kernel that gathers runs of 3-byte characters adds to its unit primitives:
+// three_units(p, v) reads the 16 (lanes) characters from p (3 * lanes bytes) into v as
+// units, in the lane order that last_three_chars(k), all ones in the lanes of the last
+// k characters, gives, or false where one is not a 3-byte sequence that decode_utf8
+// takes whole.
+template <class U>
+concept ThreeByteGather = UnitPrimitives<U> && requires(const std::uint8_t* p, typename U::V& v, Offset k) {
+    { U::three_units(p, v) } -> std::same_as<bool>;
+    { U::last_three_chars(k) } -> std::same_as<typename U::V>;
+};
+
+// A well-formed sequence of one length: the lead's form and the continuation bits
+// under one mask, the ordinal without branches, and the bits of which one must be set
+// for it not to be overlong (a 2-byte form's lead's 0x1E; a 3-byte one's lead's 0x0F
+// or its second byte's 0x20; a 4-byte one's lead's 0x07 or its second byte's 0x30).
+// Exactly the sequences that decode_utf8 accepts at that length.
+template <int length>
+struct Utf8Form;
+
+template <>
+struct Utf8Form<2> {
+    static constexpr std::uint32_t mask = 0xC0E0, form = 0x80C0, smallest = 0x80, not_overlong = 0x1E;
+    static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept { return (w & 0x1F) << 6 | (w >> 8 & 0x3F); }
+};
+
+template <>
+struct Utf8Form<3> {
+    static constexpr std::uint32_t mask = 0xC0C0F0, form = 0x8080E0, smallest = 0x800, not_overlong = 0x200F;
+    static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept {
+        return (w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F);
+    }
+};
+
+template <>
+struct Utf8Form<4> {
+    static constexpr std::uint32_t mask = 0xC0C0C0F8, form = 0x808080F0, smallest = 0x10000, not_overlong = 0x3007;
+    static constexpr std::uint32_t ordinal(std::uint32_t w) noexcept {
+        return (w & 0x07) << 18 | (w & 0x3F00) << 4 | (w >> 10 & 0xFC0) | (w >> 24 & 0x3F);
+    }
+};
+
+// Whether the low bytes of w are a sequence of this length that decode_utf8 takes whole.
+template <int length>
+constexpr bool is_utf8_form(std::uint32_t w) noexcept {
+    return (w & Utf8Form<length>::mask) == Utf8Form<length>::form && (w & Utf8Form<length>::not_overlong) != 0;
+}
+
+// The width of the 3-byte sequence in the low 24 bits of w (its form tested already),
+// from the lead's and the second byte's low bits and the third byte's.
+TERMCOLS_FORCE_INLINE int three_byte_width(std::uint32_t w) noexcept {
+    const std::uint32_t block = (w & 0x0F) << 6 | (w >> 8 & 0x3F);
+    return bmp_index_64.widths[bmp_index_64.start[block] + (w >> 16 & 0x3F)];
+}
+
+inline constexpr int replacement_width = lookup_width(static_cast<std::int32_t>(replacement_ordinal));
+
+// A 16-bit lane holds -32767..32767: lanes that move by one at most a block are summed
+// into the total before then.
+inline constexpr Offset blocks_per_sum = 32767;
+
+}  // namespace termcols::kernels

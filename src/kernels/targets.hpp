@@ -1,0 +1,40 @@
+// The vector units the target has, and how to switch AVX2 on for a stretch of code.
+// Includes base/portability.hpp only.
+#pragma once
+
+#include "base/portability.hpp"
+
+// SSE2 is the x86-64 baseline, but a build may leave it out (the native check does,
+// to test the word kernels as the only ones).
+#if defined(__SSE2__) || (defined(_MSC_VER) && !defined(__clang__) && defined(_M_X64))
+#define TERMCOLS_HAVE_SSE2 1
+#else
+#define TERMCOLS_HAVE_SSE2 0
+#endif
+
+// AVX2 is compiled in beside the baseline and used only where the processor has it,
+// so its code is switched on region by region, never for a whole file. MSVC compiles
+// every intrinsic without a switch.
+#if TERMCOLS_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER))
+#define TERMCOLS_HAVE_AVX2 1
+#else
+#define TERMCOLS_HAVE_AVX2 0
+#endif
+
+#if defined(__clang__)
+#define TERMCOLS_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define TERMCOLS_AVX2_END _Pragma("clang attribute pop")
+#elif defined(__GNUC__)
+#define TERMCOLS_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define TERMCOLS_AVX2_END _Pragma("GCC pop_options")
+#else
+#define TERMCOLS_AVX2_BEGIN
+#define TERMCOLS_AVX2_END
+#endif
+
+// NEON is the aarch64 baseline.
+#if TERMCOLS_AARCH64 && (defined(__ARM_NEON) || defined(_M_ARM64))
+#define TERMCOLS_HAVE_NEON 1
+#else
+#define TERMCOLS_HAVE_NEON 0
+#endif
