@@ -115,6 +115,14 @@ int main(int argc, char** argv) {
                         [&] { sink = k->text_pos_for_col_str2(u16.data(), n, 0x7FFFFFFF).pos; });
             measure(at + "search-utf8" + counts,
                     [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, 0, bytes, 0x7FFFFFFF).pos; });
+            // A short search (a budget of 10 columns, as greedy wrapping asks for the rest of
+            // a line), counted a call: the cost of stopping in the first block.
+            if (w.name != std::string("mixed-1MiB")) {
+                if (top <= 0xFFFF)
+                    measure(at + "col10-ucs2 1 1", [&] { sink = k->text_pos_for_col_str2(u16.data(), n, 10).pos; });
+                measure(at + "col10-utf8 1 1",
+                        [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, 0, bytes, 10).pos; });
+            }
         }
     }
     std::puts("kernels_bench: done");

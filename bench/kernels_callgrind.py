@@ -3,7 +3,8 @@
 Builds bench/kernels_bench.cpp with the module's optimisation (-O2), runs it once under
 callgrind (each kernel call collected alone), and prints, per text and storage kind,
 the instructions per code point (per character for UTF-8; per byte for the mixed
-megabyte) of every kernel this machine has, then the goals of the kernels, met or
+megabyte; a call for the col10 rows, a search for column 10) of every kernel this
+machine has, then the goals of the kernels, met or
 missed, for the kernel the dispatch chooses. The scan floor is CPython's
 bytes.isascii() over as many ASCII bytes as the mixed megabyte has, counted the same
 way (the difference of two runs that call it once and five times).

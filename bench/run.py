@@ -175,6 +175,9 @@ def workloads(big):
         Workload(
             "calc_text_pos Japanese line, col 40", "calc_text_pos", (JAPANESE_LINE, 0, len(JAPANESE_LINE), 40), units=20
         ),
+        Workload(
+            "calc_text_pos Japanese line, col 10", "calc_text_pos", (JAPANESE_LINE, 0, len(JAPANESE_LINE), 10), units=5
+        ),
         Workload("is_wide_char Japanese line", "is_wide_char", (JAPANESE_LINE, 5)),
         Workload("move_next_char Japanese UTF-8", "move_next_char", (jp_raw, 6, len(jp_raw))),
         Workload("get_width U+65E5", "get_width", (0x65E5,)),
@@ -419,10 +422,10 @@ def run_callgrind(args):
     print()
     print("inside = termcols - the fastcall no-op of the same arity; per unit = inside / characters walked")
     print()
-    print_goals(per_call)
+    print_goals(per_call, {w.name: w.units for w in loads})
 
 
-def print_goals(per_call):
+def print_goals(per_call, units):
     goals = []
 
     def floor_goal(name, limit):
@@ -445,6 +448,29 @@ def print_goals(per_call):
         if not peers or " ".join(name.split()[1:]) not in GOAL_LINES:
             continue
         goals.append(("%s: fastest peer >= 1.5x termcols" % name, min(peers) / c["termcols"], lambda x: x >= 1.5))
+    # The kernels' fixed costs: the whole call near the floor on a short ASCII line, the
+    # own work a character (set-up included) on real lines, a short search below a
+    # whole measure, and the peers 3x behind on every line.
+    floor_goal("calc_width ASCII line (80)", 1.3)
+    for name, limit in (
+        ("calc_width Japanese line", 6),
+        ("calc_width Chinese line", 6),
+        ("calc_width Korean line", 6),
+        ("calc_width emoji line, modifiers and ZWJ", 6),
+        ("calc_width Japanese line, UTF-8 bytes", 8),
+    ):
+        c = per_call[name]
+        own = (c["termcols"] - c["fastcall"]) / units[name]
+        goals.append(("%s: own work <= %d a character" % (name, limit), own, lambda x, m=limit: x <= m))
+    short = per_call["calc_text_pos Japanese line, col 10"]["termcols"]
+    whole = per_call["calc_width Japanese line"]["termcols"]
+    goals.append(
+        ("calc_text_pos Japanese line, col 10 < calc_width Japanese line (%d)" % whole, short / whole, lambda x: x < 1.0)
+    )
+    for name, c in per_call.items():
+        peers = [c[k] for k in PEER_KEYS if k in c]
+        if peers:
+            goals.append(("%s: fastest peer >= 3x termcols" % name, min(peers) / c["termcols"], lambda x: x >= 3.0))
     # The parser path against the tuple convention: the METH_VARARGS floor with the same
     # arguments plus the module's own work on the line.
     slow = per_call["calc_width ASCII line, int-subclass offsets"]

@@ -677,6 +677,51 @@ void check_huge_utf8(Gen& gen) {
 }
 #endif
 
+// Every budget up to a few blocks' lanes over texts whose first blocks hold zero-width
+// units (which such a budget takes whole, block after block) before wide and narrow
+// ones: the searches that answer from the first block by the scalar walk, and those
+// that must hand on after it.
+void check_small_budgets(Gen& gen) {
+    for (const std::size_t zeros : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 70})
+        for (const std::uint32_t top : {0xFFu, 0xFFFFu, 0x10FFFFu}) {
+            const std::uint32_t zero = top == 0xFF ? 0x7F : 0x301;
+            std::vector<std::uint32_t> cps(zeros, zero);
+            for (int i = 0; i < 60; ++i) {
+                const std::uint64_t pick = gen.below(4);
+                cps.push_back(pick == 0 || top == 0xFF ? 'a' + static_cast<std::uint32_t>(gen.below(26))
+                              : pick == 1           ? zero
+                              : pick == 2 && top > 0xFFFF ? 0x1F600
+                                                          : 0x4E00 + static_cast<std::uint32_t>(gen.below(100)));
+            }
+            const auto n = static_cast<Offset>(cps.size());
+            const std::vector<std::uint8_t> narrow(cps.begin(), cps.end());
+            const std::vector<std::uint16_t> bmp(cps.begin(), cps.end());
+            std::vector<std::uint8_t> bytes;
+            for (const std::uint32_t cp : cps) encode(bytes, cp);
+            const auto nb = static_cast<Offset>(bytes.size());
+            for (const Kernel* k : kernels::available_kernels())
+                for (std::int32_t pref = 0; pref <= 80; ++pref) {
+                    const auto same = [&](const char* kind, ColumnPos fast, ColumnPos plain) {
+                        ++checks;
+                        if (!(fast == plain)) {
+                            fail(*k, "small budget pos", kind, 0, pref, fast.pos, plain.pos);
+                            fail(*k, "small budget col", kind, 0, pref, fast.col, plain.col);
+                        }
+                    };
+                    if (top == 0xFF)
+                        same("ucs1", k->text_pos_for_col_str1(narrow.data(), n, pref),
+                             kernels::scalar::text_pos_for_col_str(narrow.data(), n, pref));
+                    if (top <= 0xFFFF)
+                        same("ucs2", k->text_pos_for_col_str2(bmp.data(), n, pref),
+                             kernels::scalar::text_pos_for_col_str(bmp.data(), n, pref));
+                    same("ucs4", k->text_pos_for_col_str4(cps.data(), n, pref),
+                         kernels::scalar::text_pos_for_col_str(cps.data(), n, pref));
+                    same("utf8", k->text_pos_for_col_utf8(bytes.data(), nb, 0, nb, pref),
+                         kernels::scalar::text_pos_for_col_utf8(bytes.data(), nb, 0, nb, pref));
+                }
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -690,6 +735,7 @@ int main(int argc, char** argv) {
 
     check_every_ordinal();
     check_long_runs(gen);
+    check_small_budgets(gen);
     for (long r = 0; r < rounds; ++r) {
         const std::size_t n = r % 5 == 0 ? gen.below(40) : 40 + gen.below(300);
         check_unit_text<std::uint8_t>(gen.text(0xFF, n), gen);

@@ -175,6 +175,7 @@ struct Units {
     }
 };
 
+#include "kernels/generic/block_search.hpp"
 #include "kernels/generic/unit_walks.hpp"
 #include "kernels/generic/three_byte_blocks.hpp"
 #include "kernels/generic/byte_walks.hpp"

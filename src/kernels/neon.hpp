@@ -92,6 +92,7 @@ struct Units {
     static TERMCOLS_FORCE_INLINE Offset sum(V v) noexcept { return vaddlvq_s16(vreinterpretq_s16_u16(v)); }
 };
 
+#include "kernels/generic/block_search.hpp"
 #include "kernels/generic/unit_walks.hpp"
 #include "kernels/generic/byte_walks.hpp"
 #include "kernels/generic/utf8_walks.hpp"

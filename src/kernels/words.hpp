@@ -34,13 +34,15 @@ struct Bytes {
     static constexpr std::uint64_t bit_mask(V m) noexcept { return ((m >> 7) * 0x0102040810204080u) >> 56; }
     static constexpr std::uint64_t high_bits(V x) noexcept { return bit_mask(x & high); }
     static constexpr bool any_high(V x) noexcept { return (x & high) != 0; }
-    static constexpr V count_lanes(V acc, V m) noexcept { return acc + (m >> 7); }
-    static constexpr Offset lane_total(V acc) noexcept {
-        const V pairs = (acc & 0x00FF00FF00FF00FFu) + (acc >> 8 & 0x00FF00FF00FF00FFu);  // 16-bit fields <= 510
-        return static_cast<Offset>((pairs * 0x0001000100010001u) >> 48);
+    // A word's lanes are counted in one number: the bit count costs one test on the
+    // common block without a zero-width byte, and 255 blocks count to 2040 at most.
+    static TERMCOLS_FORCE_INLINE V count_lanes(V acc, V m) noexcept {
+        return acc + static_cast<V>(platform::count_bits(m));
     }
+    static constexpr Offset lane_total(V acc) noexcept { return static_cast<Offset>(acc); }
 };
 
+#include "kernels/generic/block_search.hpp"
 #include "kernels/generic/byte_walks.hpp"
 #include "kernels/generic/utf8_walks.hpp"
 

@@ -1,12 +1,9 @@
 // The walks over str storage of 1 byte, written once over the byte primitives (the
 // concept BytePrimitives in kernels/primitives.hpp) of the kernel whose namespace
-// includes this file inside itself, after defining Bytes and naming its kernel of
-// shorter blocks `shorter`. Includes nothing: the kernel header includes
-// kernels/primitives.hpp and kernels/scalar.hpp first.
-//
-// A text shorter than a block goes to the kernel of shorter blocks, the cheapest walk
-// that is right for it; a search that stops inside a block finishes in that block
-// with the scalar walk, which needs no set-up.
+// includes this file inside itself, after defining Bytes and including
+// block_search.hpp. Includes nothing: the kernel header includes kernels/primitives.hpp
+// and kernels/scalar.hpp first. A text shorter than a block goes to the kernel of
+// shorter blocks, the cheapest walk that is right for it.
 
 static_assert(BytePrimitives<Bytes>, "a kernel's byte primitives");
 
@@ -78,23 +75,8 @@ inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
 }
 
 inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, std::int32_t pref_col) noexcept {
-    if (n < Bytes::lanes) return shorter::text_pos_for_col_str(p, n, pref_col);
-    Offset i = 0;
-    std::int32_t col = 0;
-    while (n - i >= Bytes::lanes) {
-        const int w = Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits;
-        if (w > pref_col - col) {
-            const ColumnPos in_block = scalar::text_pos_for_col_str(p + i, Offset{Bytes::lanes}, pref_col - col);
-            return {i + in_block.pos, col + in_block.col};
-        }
-        col += w;
-        i += Bytes::lanes;
-    }
-    // The last short block, from one block that ends at the end.
-    const Offset rest = n - i;
-    if (rest == 0) return {n, col};
-    const int w = static_cast<int>(rest) - zero_in_last(p, n, rest);
-    if (w <= pref_col - col) return {n, col + w};
-    const ColumnPos in_block = scalar::text_pos_for_col_str(p + i, rest, pref_col - col);
-    return {i + in_block.pos, col + in_block.col};
+    return search_blocks<Bytes::lanes>(
+        p, n, pref_col,
+        [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },
+        [&](Offset rest) { return rest - zero_in_last(p, n, rest); });
 }

@@ -60,9 +60,11 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(Bytes, const std::uint8_t* te
 }
 
 // The same blocks, each taken only when the column after it stays at or below pref_col.
+// None is tried when less than a block's characters' columns are left: the characters
+// one by one reach the stop sooner than a block measured and thrown away.
 TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(Bytes, const std::uint8_t* text, Offset count, Offset end,
                                                     Offset& pos, std::int32_t& col, std::int32_t pref_col) noexcept {
-    if (!three_block_at(text, count, end, pos)) return false;
+    if (pref_col - col < three_chars || !three_block_at(text, count, end, pos)) return false;
     Offset p = pos;
     Units::V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {

@@ -1,15 +1,14 @@
 // The walks over str storage of 2 and 4 bytes, written once over the unit primitives
 // (the concept UnitPrimitives in kernels/primitives.hpp) of the kernel whose namespace
-// includes this file inside itself, after defining Units and naming its kernel of
-// shorter blocks `shorter`. Includes nothing: the kernel header includes
+// includes this file inside itself, after defining Units and including
+// block_search.hpp. Includes nothing: the kernel header includes
 // kernels/primitives.hpp and kernels/scalar.hpp first.
 //
 // A lane's width is 1 less its zero-width ranges plus its wide ranges, so every unit
 // of a block is measured at once whichever rows of the table it lies in. The lanes add
 // up the differences from 1, at most one a block, and are summed into the total before
 // they can overflow. As over bytes, a text shorter than a block goes to the kernel of
-// shorter blocks, and a search that stops inside a block finishes there with the
-// scalar walk.
+// shorter blocks.
 
 static_assert(UnitPrimitives<Units>, "a kernel's unit primitives");
 
@@ -107,24 +106,9 @@ TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
 
 template <class Unit>
 TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
-    if (n < Units::lanes) return shorter::text_pos_for_col_str(p, n, pref_col);
-    Offset i = 0;
-    std::int32_t col = 0;
-    const auto in_block = [&](Offset units) {
-        const ColumnPos found = scalar::text_pos_for_col_str(p + i, units, pref_col - col);
-        return ColumnPos{i + found.pos, col + found.col};
-    };
-    while (n - i >= Units::lanes) {
-        const auto w = static_cast<std::int32_t>(Units::lanes + Units::sum(deltas_at(p + i)));
-        if (w > pref_col - col) return in_block(Units::lanes);
-        col += w;
-        i += Units::lanes;
-    }
-    const Offset rest = n - i;
-    if (rest == 0) return {n, col};
-    const auto w = static_cast<std::int32_t>(rest + Units::sum(last_deltas(p, n, rest)));
-    if (w <= pref_col - col) return {n, col + w};
-    return in_block(rest);
+    return search_blocks<Units::lanes>(
+        p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
+        [&](Offset rest) { return rest + Units::sum(last_deltas(p, n, rest)); });
 }
 
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.

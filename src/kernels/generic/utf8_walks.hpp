@@ -1,8 +1,8 @@
 // The walks over UTF-8, written once over the byte primitives of the kernel whose
 // namespace includes this file inside itself (after byte_walks.hpp, and after
 // three_byte_blocks.hpp where Bytes::gathers_three_byte_runs): ASCII a block at a time,
-// the characters between blocks by utf8_mixed, decode_utf8 for the last bytes of the
-// text. Blocks are read only where they lie wholly before end. Includes nothing.
+// the characters between blocks by utf8_mixed, the scalar walk for the last 3 bytes of
+// the text. Blocks are read only where they lie wholly before end. Includes nothing.
 
 // Characters of every length one at a time from pos, each decoded from one 4-byte
 // load by decode_utf8's rules (a sequence that fails them is one byte of the
@@ -110,10 +110,8 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
                 return true;
             },
             [&](Offset& p) { return three_byte_blocks_width_at<Bytes>(text, count, end, p, sum); });
-        if (pos != run_start) continue;
-        const Decoded d = decode_utf8(text, count, pos);
-        sum += lookup_width(static_cast<std::int32_t>(d.ord));
-        pos = d.next;
+        // Fewer than 4 bytes of the text are left: decode_utf8 takes them.
+        if (pos == run_start) return sum + scalar::text_width_utf8(text, count, pos, end);
     }
     return sum;
 }
@@ -155,12 +153,7 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
                 },
                 [&](Offset& p) { return three_byte_blocks_search_at<Bytes>(text, count, end, p, col, pref_col); }))
             break;
-        if (pos != run_start) continue;
-        const Decoded d = decode_utf8(text, count, pos);
-        const int w = lookup_width(static_cast<std::int32_t>(d.ord));
-        if (w > pref_col - col) break;
-        col += w;
-        pos = d.next;
+        if (pos == run_start) return finish(scalar::text_pos_for_col_utf8);
     }
     return {pos, col};
 }
