@@ -18,8 +18,8 @@
 
 namespace {
 
-using termcols::kernels::Kernel;
 using termcols::Offset;
+using termcols::kernels::Kernel;
 
 std::vector<std::uint32_t> decode(const std::string& s) {
     std::vector<std::uint32_t> out;

@@ -464,9 +464,8 @@ def print_goals(per_call, units):
         goals.append(("%s: own work <= %d a character" % (name, limit), own, lambda x, m=limit: x <= m))
     short = per_call["calc_text_pos Japanese line, col 10"]["termcols"]
     whole = per_call["calc_width Japanese line"]["termcols"]
-    goals.append(
-        ("calc_text_pos Japanese line, col 10 < calc_width Japanese line (%d)" % whole, short / whole, lambda x: x < 1.0)
-    )
+    name = "calc_text_pos Japanese line, col 10 < calc_width Japanese line (%d)" % whole
+    goals.append((name, short / whole, lambda x: x < 1.0))
     for name, c in per_call.items():
         peers = [c[k] for k in PEER_KEYS if k in c]
         if peers:

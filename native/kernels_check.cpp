@@ -617,8 +617,8 @@ void check_huge_units(Gen& gen) {
     // The largest column: whole regions, then the plain search inside the next one.
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
-    const ColumnPos inner = kernels::scalar::text_pos_for_col_str(units.data(), static_cast<Offset>(per_region),
-                                                    static_cast<std::int32_t>(pref - whole * region_width));
+    const ColumnPos inner = kernels::scalar::text_pos_for_col_str(
+        units.data(), static_cast<Offset>(per_region), static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
         const Offset got = kernels::text_width_str(*k, p, n);
@@ -649,8 +649,8 @@ void check_huge_utf8(Gen& gen) {
     const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14, 0xE9};
     while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
     raw.resize(region_bytes, 'a');
-    const Offset region_width =
-        kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()));
+    const Offset region_width = kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), 0,
+                                                                 static_cast<Offset>(raw.size()));
     // Past 2^31 in bytes and in columns, so the search stops inside the text.
     const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
     const Repeated text(raw, copies);
@@ -658,9 +658,9 @@ void check_huge_utf8(Gen& gen) {
     const Offset want = region_width * static_cast<Offset>(copies);
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
-    const ColumnPos inner =
-        kernels::scalar::text_pos_for_col_utf8(raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
-                                     static_cast<std::int32_t>(pref - whole * region_width));
+    const ColumnPos inner = kernels::scalar::text_pos_for_col_utf8(
+        raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
+        static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
         const Offset got = k->text_width_utf8(text.data(), n, 0, n);
@@ -688,8 +688,8 @@ void check_small_budgets(Gen& gen) {
             std::vector<std::uint32_t> cps(zeros, zero);
             for (int i = 0; i < 60; ++i) {
                 const std::uint64_t pick = gen.below(4);
-                cps.push_back(pick == 0 || top == 0xFF ? 'a' + static_cast<std::uint32_t>(gen.below(26))
-                              : pick == 1           ? zero
+                cps.push_back(pick == 0 || top == 0xFF    ? 'a' + static_cast<std::uint32_t>(gen.below(26))
+                              : pick == 1                 ? zero
                               : pick == 2 && top > 0xFFFF ? 0x1F600
                                                           : 0x4E00 + static_cast<std::uint32_t>(gen.below(100)));
             }

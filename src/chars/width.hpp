@@ -105,7 +105,8 @@ template <int bits, std::int32_t limit>
 constexpr std::array<bool, (limit >> bits)> find_mixed_blocks() {
     constexpr std::int32_t last_in_block = (std::int32_t{1} << bits) - 1;
     std::array<bool, (limit >> bits)> mixed{};
-    for (std::int32_t ord = zero_width_controls_first; ord <= zero_width_controls_last; ++ord) mixed[ord >> bits] = true;
+    for (std::int32_t ord = zero_width_controls_first; ord <= zero_width_controls_last; ++ord)
+        mixed[ord >> bits] = true;
     for (const WidthRow& row : width_table)
         if (row.bound < limit && (row.bound & last_in_block) != last_in_block) mixed[row.bound >> bits] = true;
     return mixed;
@@ -199,7 +200,8 @@ constexpr RowList build_rows() {
     std::int32_t lo = 0;
     for (const WidthRow& row : width_table) {
         if (lo <= zero_width_controls_first && zero_width_controls_last <= row.bound) {
-            if (lo < zero_width_controls_first) list.rows[list.count++] = {lo, zero_width_controls_first - 1, row.width};
+            if (lo < zero_width_controls_first)
+                list.rows[list.count++] = {lo, zero_width_controls_first - 1, row.width};
             list.rows[list.count++] = {zero_width_controls_first, zero_width_controls_last, 0};
             lo = zero_width_controls_last + 1;
         }
@@ -259,7 +261,8 @@ inline constexpr std::int32_t low_plane_bound = detail::find_low_plane_bound();
 inline constexpr auto byte_zero_ranges = detail::build_ranges<detail::RangeSelection{0, 255, true}>();
 inline constexpr auto low_zero_ranges = detail::build_ranges<detail::RangeSelection{0, low_plane_bound, true}>();
 inline constexpr auto bmp_ranges = detail::build_ranges<detail::RangeSelection{0, bmp_last, false}>();
-inline constexpr auto high_ranges = detail::build_ranges<detail::RangeSelection{low_plane_bound + 1, bmp_last, false}>();
+inline constexpr auto high_ranges =
+    detail::build_ranges<detail::RangeSelection{low_plane_bound + 1, bmp_last, false}>();
 // Above U+FFFF every ordinal measures 1 but for this one range of width 2 (checked below).
 inline constexpr Interval astral_wide =
     detail::build_ranges<detail::RangeSelection{bmp_last + 1, indexed_ordinals, false}>()[0];
@@ -320,7 +323,8 @@ static_assert(low_and_high_make_bmp(), "the low plane's ranges, then the rest, a
 // Spot checks of every derived structure at every row bound and around the controls;
 // the native tests sweep every ordinal.
 constexpr bool derived_agree_at_bounds() {
-    std::array<std::int32_t, width_table.size() * 3 + (zero_width_controls_last - zero_width_controls_first + 3) + 3> ords{};
+    std::array<std::int32_t, width_table.size() * 3 + (zero_width_controls_last - zero_width_controls_first + 3) + 3>
+        ords{};
     std::size_t n = 0;
     for (const WidthRow& row : width_table)
         for (std::int32_t ord : {row.bound - 1, row.bound, row.bound + 1}) ords[n++] = ord;

@@ -148,22 +148,23 @@ struct Units {
     // sequence of 3 bytes that decode_utf8 takes whole.
     static TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m256i& units) noexcept {
         using Form = Utf8Form<3>;
-        const __m256i gather = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2, -128,
-                                                3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+        const __m256i gather = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2,
+                                                -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
         // The last 12 bytes are read as the last 16, so that no load passes p + 48.
-        const __m256i gather_last = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6,
-                                                     -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
-        const __m256i a =
-            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load128(p)), load128(p + 12), 1), gather);
+        const __m256i gather_last = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5,
+                                                     6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+        const __m256i a = _mm256_shuffle_epi8(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load128(p)), load128(p + 12), 1), gather);
         const __m256i b = _mm256_shuffle_epi8(
             _mm256_inserti128_si256(_mm256_castsi128_si256(load128(p + 24)), load128(p + 32), 1), gather_last);
         const __m256i mask = _mm256_set1_epi32(static_cast<int>(Form::mask));
         const __m256i form = _mm256_set1_epi32(static_cast<int>(Form::form));
         const __m256i oa = three_ordinals(a), ob = three_ordinals(b);
         const __m256i below = _mm256_set1_epi32(static_cast<int>(Form::smallest - 1));
-        const __m256i ok = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(a, mask), form),
-                                                             _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), form)),
-                                            _mm256_and_si256(_mm256_cmpgt_epi32(oa, below), _mm256_cmpgt_epi32(ob, below)));
+        const __m256i ok =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(a, mask), form),
+                                              _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), form)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(oa, below), _mm256_cmpgt_epi32(ob, below)));
         if (_mm256_movemask_epi8(ok) != -1) return false;
         units = _mm256_xor_si256(_mm256_packus_epi32(oa, ob), _mm256_set1_epi16(-0x8000));
         return true;
@@ -176,9 +177,9 @@ struct Units {
 };
 
 #include "kernels/generic/block_search.hpp"
-#include "kernels/generic/unit_walks.hpp"
-#include "kernels/generic/three_byte_blocks.hpp"
 #include "kernels/generic/byte_walks.hpp"
+#include "kernels/generic/three_byte_blocks.hpp"
+#include "kernels/generic/unit_walks.hpp"
 #include "kernels/generic/utf8_walks.hpp"
 
 TERMCOLS_AVX2_END

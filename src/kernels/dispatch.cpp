@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdlib>
 
-#include "kernels/targets.hpp"
 #include "kernels/avx2.hpp"
 #include "kernels/neon.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
+#include "kernels/targets.hpp"
 #include "kernels/words.hpp"
 
 #if defined(_MSC_VER) && !defined(__clang__) && TERMCOLS_X86_64
@@ -23,15 +23,18 @@ namespace {
 
 // Every kernel namespace, the scalar one too, gives the same entries, overloaded on the
 // unit type; this picks each by its type.
-#define TERMCOLS_KERNEL_TABLE(ns)                                                                                    \
-    Kernel {                                                                                                         \
-        #ns, static_cast<Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::text_width_str),                      \
-            static_cast<Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::text_width_str),                      \
-            static_cast<Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::text_width_str),                      \
-            static_cast<ColumnPos (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>(ns::text_pos_for_col_str),  \
-            static_cast<ColumnPos (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>(ns::text_pos_for_col_str), \
-            static_cast<ColumnPos (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>(ns::text_pos_for_col_str), \
-            ns::text_width_utf8, ns::text_pos_for_col_utf8, ns::pairs_str4, ns::text_width_utf16                     \
+#define TERMCOLS_KERNEL_TABLE(ns)                                                                 \
+    Kernel {                                                                                      \
+#ns, static_cast < Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::text_width_str), \
+            static_cast < Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::text_width_str), \
+            static_cast < Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::text_width_str), \
+            static_cast < ColumnPos (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>      \
+                (ns::text_pos_for_col_str),                                                       \
+            static_cast < ColumnPos (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>     \
+                (ns::text_pos_for_col_str),                                                       \
+            static_cast < ColumnPos (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>     \
+                (ns::text_pos_for_col_str),                                                       \
+            ns::text_width_utf8, ns::text_pos_for_col_utf8, ns::pairs_str4, ns::text_width_utf16  \
     }
 
 constexpr Kernel scalar_kernel = TERMCOLS_KERNEL_TABLE(scalar);

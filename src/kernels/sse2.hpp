@@ -121,8 +121,8 @@ struct Units {
 };
 
 #include "kernels/generic/block_search.hpp"
-#include "kernels/generic/unit_walks.hpp"
 #include "kernels/generic/byte_walks.hpp"
+#include "kernels/generic/unit_walks.hpp"
 #include "kernels/generic/utf8_walks.hpp"
 
 }  // namespace termcols::kernels::sse2

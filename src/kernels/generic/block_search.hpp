@@ -8,8 +8,8 @@
 // shorter than a block goes to the kernel of shorter blocks; a search that stops
 // inside a block finishes in that block with the scalar walk, which needs no set-up.
 template <int lanes, class Unit, class BlockWidth, class LastWidth>
-TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, std::int32_t pref_col,
-                                              BlockWidth&& block_width, LastWidth&& last_width) noexcept {
+TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, std::int32_t pref_col, BlockWidth&& block_width,
+                                              LastWidth&& last_width) noexcept {
     if (n < lanes) return shorter::text_pos_for_col_str(p, n, pref_col);
     Offset i = 0;
     std::int32_t col = 0;
