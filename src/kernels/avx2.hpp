@@ -178,8 +178,11 @@ struct Units {
 
 #include "kernels/generic/block_search.hpp"
 #include "kernels/generic/byte_walks.hpp"
-#include "kernels/generic/three_byte_blocks.hpp"
 #include "kernels/generic/unit_walks.hpp"
+
+// Its blocks are measured by the unit walks' ranges, and the UTF-8 walks call them.
+#include "kernels/generic/three_byte_blocks.hpp"
+
 #include "kernels/generic/utf8_walks.hpp"
 
 TERMCOLS_AVX2_END
