@@ -18,8 +18,20 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
                                       Blocks&& blocks) noexcept {
     Offset p = pos;
     const Offset last = end < count - 3 ? end : count - 3;
+    std::uint32_t w;
+    // A run of characters of one length from p, each tested as one word; false where
+    // take refused one (p stands on it).
+    const auto run = [&](auto length, auto width_of) {
+        do {
+            if (!take(width_of(w))) return false;
+            p += length();
+            if (p >= last) break;
+            w = platform::load_le32(text + p);
+        } while (is_utf8_form<length()>(w));
+        return true;
+    };
     while (p < last) {
-        std::uint32_t w = platform::load_le32(text + p);
+        w = platform::load_le32(text + p);
         if ((w & 0x80) == 0) {
             if ((w & 0x80808080u) == 0) break;
             if (!take(two_byte_widths[w & 0x7F])) return pos = p, false;
@@ -28,22 +40,13 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
         }
         if (is_utf8_form<3>(w)) {
             if (blocks(p)) continue;
-            // The run of 3-byte characters that starts here, each tested as one word.
-            do {
-                if (!take(three_byte_width(w))) return pos = p, false;
-                p += 3;
-                if (p >= last) break;
-                w = platform::load_le32(text + p);
-            } while (is_utf8_form<3>(w));
+            if (!run(std::integral_constant<int, 3>{}, three_byte_width)) return pos = p, false;
             continue;
         }
         if (is_utf8_form<2>(w)) {
-            do {
-                if (!take(two_byte_widths[Utf8Form<2>::ordinal(w)])) return pos = p, false;
-                p += 2;
-                if (p >= last) break;
-                w = platform::load_le32(text + p);
-            } while (is_utf8_form<2>(w));
+            if (!run(std::integral_constant<int, 2>{},
+                     [](std::uint32_t v) { return static_cast<int>(two_byte_widths[Utf8Form<2>::ordinal(v)]); }))
+                return pos = p, false;
             continue;
         }
         if (is_utf8_form<4>(w)) {
