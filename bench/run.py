@@ -485,7 +485,8 @@ def print_goals(per_call, units):
     width = max(len(text) for text, _, _ in goals)
     print("goals (instructions per call):")
     for text, value, ok in goals:
-        print("  %s  %7s  %s" % (text.ljust(width), fmt_ratio(value), "met" if ok(value) else "NOT MET"))
+        shown = "%.2f" % value if "a character" in text else fmt_ratio(value)  # a count, not a ratio
+        print("  %s  %7s  %s" % (text.ljust(width), shown, "met" if ok(value) else "NOT MET"))
     print()
     for name, c in per_call.items():
         if "emoji" in name or "UTF-8 bytes" in name:

@@ -25,6 +25,7 @@ TERMCOLS_AVX2_BEGIN
 
 struct Bytes {
     static constexpr int lanes = 32, bits = 1;
+    static constexpr Offset blocks_per_lane_total = 255;  // a byte lane counts to 255
     static constexpr bool gathers_three_byte_runs = true;
     using V = __m256i;
 

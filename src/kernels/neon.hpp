@@ -20,6 +20,7 @@ namespace shorter = scalar;
 struct Bytes {
     // NEON has no byte mask move: a narrowing shift gives 4 bits a byte in 64 bits.
     static constexpr int lanes = 16, bits = 4;
+    static constexpr Offset blocks_per_lane_total = 255;    // a byte lane counts to 255
     static constexpr bool gathers_three_byte_runs = false;  // not written yet
     using V = uint8x16_t;
 

@@ -29,14 +29,16 @@ enum class Planes { low, high, both };
 //   bit_mask(m)        a lane mask (all ones or zero a lane) as a bit mask
 //   high_bits(v)       bit mask of the bytes of 0x80 and above
 //   any_high(v)        whether there is one
-//   count_lanes(acc, m)  acc plus one in each lane of the mask m (a lane counts to 255)
+//   count_lanes(acc, m)  acc plus one in each lane of the mask m
 //   lane_total(acc)    the sum of acc's lanes
+//   blocks_per_lane_total  how many blocks the lanes may count before they are summed
 //   gathers_three_byte_runs  whether the kernel measures runs of 3-byte UTF-8 characters
 //                      a block at a time (its namespace then gives three_byte_blocks_*)
 template <class B>
 concept BytePrimitives = requires(const std::uint8_t* p, typename B::V v) {
     requires std::same_as<decltype(B::lanes), const int> && std::same_as<decltype(B::bits), const int>;
     requires std::same_as<decltype(B::gathers_three_byte_runs), const bool>;
+    requires std::same_as<decltype(B::blocks_per_lane_total), const Offset>;
     { B::load(p) } -> std::same_as<typename B::V>;
     { B::zero() } -> std::same_as<typename B::V>;
     { B::or_(v, v) } -> std::same_as<typename B::V>;

@@ -20,6 +20,7 @@ namespace shorter = scalar;
 
 struct Bytes {
     static constexpr int lanes = 16, bits = 1;
+    static constexpr Offset blocks_per_lane_total = 255;    // a byte lane counts to 255
     static constexpr bool gathers_three_byte_runs = false;  // no byte shuffle
     using V = __m128i;
 

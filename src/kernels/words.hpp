@@ -4,6 +4,7 @@
 // standard headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/portability.hpp"
@@ -17,6 +18,8 @@ namespace shorter = scalar;
 struct Bytes {
     static constexpr int lanes = 8, bits = 1;
     static constexpr bool gathers_three_byte_runs = false;
+    // The lanes are counted in one 64-bit number (count_lanes), which never fills.
+    static constexpr Offset blocks_per_lane_total = PTRDIFF_MAX;
     using V = std::uint64_t;
     static constexpr V ones = 0x0101010101010101u, high = 0x8080808080808080u, low = 0x7F7F7F7F7F7F7F7Fu;
 
@@ -35,7 +38,7 @@ struct Bytes {
     static constexpr std::uint64_t high_bits(V x) noexcept { return bit_mask(x & high); }
     static constexpr bool any_high(V x) noexcept { return (x & high) != 0; }
     // A word's lanes are counted in one number: the bit count costs one test on the
-    // common block without a zero-width byte, and 255 blocks count to 2040 at most.
+    // common block without a zero-width byte.
     static TERMCOLS_FORCE_INLINE V count_lanes(V acc, V m) noexcept {
         return acc + static_cast<V>(platform::count_bits(m));
     }

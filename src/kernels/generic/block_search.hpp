@@ -17,9 +17,10 @@ TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, std::int3
         const ColumnPos found = scalar::text_pos_for_col_str(p + i, units, pref_col - col);
         return ColumnPos{i + found.pos, col + found.col};
     };
-    // A budget below a block's units mostly ends inside the first block: the scalar walk
-    // over it answers with no block measured, and hands on where it takes it whole.
-    if (pref_col < lanes) {
+    // A budget below the columns of a block of units as wide as the first mostly ends
+    // inside the first block: the scalar walk over it answers with no block measured,
+    // and hands on where it takes it whole.
+    if (pref_col < lanes * lookup_width(static_cast<std::int32_t>(p[0]))) {
         const ColumnPos first = in_block(lanes);
         if (first.pos < lanes) return first;
         i = lanes;

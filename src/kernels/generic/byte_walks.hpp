@@ -24,8 +24,8 @@ TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
 
 TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Bytes::bit_mask(zero_width(x)); }
 
-// Lanes count to 255 at most before they are summed.
-inline constexpr Offset blocks_per_lane_total = 255;
+// Blocks counted in the lanes before they are summed (a byte lane counts to 255).
+inline constexpr Offset blocks_per_lane_total = Bytes::blocks_per_lane_total;
 
 // Bytes of width 0 in the whole blocks from p.
 inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {

@@ -140,8 +140,12 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
                                             ? ~std::uint64_t{0}
                                             : (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
             const int w = ascii - platform::count_bits(zero & below) / Bytes::bits;
-            // The stop lies among these ASCII bytes.
-            if (w > pref_col - col) return finish(scalar::text_pos_for_col_utf8);
+            // The stop lies among these ASCII bytes, each a character of one byte: the plain
+            // walk over them as units of str storage finds it without decoding.
+            if (w > pref_col - col) {
+                const ColumnPos in_ascii = scalar::text_pos_for_col_str(text + pos, Offset{ascii}, pref_col - col);
+                return {pos + in_ascii.pos, col + in_ascii.col};
+            }
             col += w;
             pos += ascii;
             if (high == 0) continue;
