@@ -20,7 +20,7 @@ TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, std::int3
     // A budget below the columns of a block of units as wide as the first mostly ends
     // inside the first block: the scalar walk over it answers with no block measured,
     // and hands on where it takes it whole.
-    if (pref_col < lanes * lookup_width(static_cast<std::int32_t>(p[0]))) {
+    if (pref_col < 2 * lanes && pref_col < lanes * lookup_width(static_cast<std::int32_t>(p[0]))) {
         const ColumnPos first = in_block(lanes);
         if (first.pos < lanes) return first;
         i = lanes;
