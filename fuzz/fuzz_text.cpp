@@ -238,7 +238,8 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
             FUZZ_CHECK(p.pos <= c.end + 3);
             FUZZ_CHECK(utf8_between(text, count, c.start, p.pos) == p.col);
             if (p.pos < c.end) FUZZ_CHECK(p.col + utf8_between(text, count, p.pos, p.pos + 1) > c.pref);
-            if (c.start < c.end) FUZZ_CHECK(p == kernels::scalar::utf8_search(text, count, c.start, c.end, c.pref));
+            if (c.start < c.end)
+                FUZZ_CHECK(p == kernels::scalar::text_pos_for_col_utf8(text, count, c.start, c.end, c.pref));
         } else {
             const Offset candidate = std::min<Offset>(c.start + c.pref, c.end);
             FUZZ_CHECK(p.col == p.pos - c.start);
