@@ -24,19 +24,32 @@ TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
 
 TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Bytes::bit_mask(zero_width(x)); }
 
-// Blocks counted in the lanes before they are summed (a byte lane counts to 255).
+// Blocks counted in the lanes before they are summed (a byte lane counts to 255); lanes
+// that never fill take every block in one round.
 inline constexpr Offset blocks_per_lane_total = Bytes::blocks_per_lane_total;
+
+template <class Round>
+TERMCOLS_FORCE_INLINE void in_rounds(Offset blocks, Round&& round) noexcept {
+    if constexpr (blocks_per_lane_total == PTRDIFF_MAX) {
+        round(blocks);
+    } else {
+        while (blocks > 0) {
+            const Offset run = blocks < blocks_per_lane_total ? blocks : blocks_per_lane_total;
+            if (!round(run)) break;
+            blocks -= run;
+        }
+    }
+}
 
 // Bytes of width 0 in the whole blocks from p.
 inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
     Offset zeros = 0;
-    while (blocks > 0) {
-        const Offset run = blocks < blocks_per_lane_total ? blocks : blocks_per_lane_total;
+    in_rounds(blocks, [&](Offset run) {
         Bytes::V acc = Bytes::zero();
         for (Offset b = 0; b < run; ++b, p += Bytes::lanes) acc = Bytes::count_lanes(acc, zero_width(Bytes::load(p)));
         zeros += Bytes::lane_total(acc);
-        blocks -= run;
-    }
+        return true;
+    });
     return zeros;
 }
 
@@ -44,8 +57,7 @@ inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
 // number of blocks before the first that holds a byte of 0x80 or above.
 inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
     Offset zeros = 0, done = 0;
-    while (done < blocks) {
-        const Offset run = blocks - done < blocks_per_lane_total ? blocks - done : blocks_per_lane_total;
+    in_rounds(blocks, [&](Offset run) {
         Bytes::V acc = Bytes::zero();
         Offset b = 0;
         for (; b < run; ++b) {
@@ -55,8 +67,8 @@ inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noe
         }
         zeros += Bytes::lane_total(acc);
         done += b;
-        if (b < run) break;
-    }
+        return b == run;
+    });
     taken = done;
     return zeros;
 }
