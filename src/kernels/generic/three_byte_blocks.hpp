@@ -64,7 +64,7 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(Bytes, const std::uint8_t* te
 // one by one reach the stop sooner than a block measured and thrown away.
 TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(Bytes, const std::uint8_t* text, Offset count, Offset end,
                                                     Offset& pos, std::int32_t& col, std::int32_t pref_col) noexcept {
-    if (pref_col - col < three_chars || !three_block_at(text, count, end, pos)) return false;
+    if (!three_block_at(text, count, end, pos) || pref_col - col < three_chars) return false;
     Offset p = pos;
     Units::V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
