@@ -288,6 +288,9 @@ def test_lines_longer_than_a_block():
         (b"ab\r" * 9000 + b"\r", ["-w", "3"], b"ab\r\r\n" * 9000),
         (b"xy" * 90000 + b"\r", ["-w", "2"], b"xy\r\n" * 90000),
     ],
+    # Short ids: pytest puts the id in every child's environment, where one of these
+    # lines would pass the kernel's limit on a single string.
+    ids=["blanks", "wide", "lone-cr", "ending-cr"],
 )
 def test_fold_of_a_line_of_many_pieces(line, args, expected):
     assert output(["fold", *args], line + b"\n") == expected
