@@ -6,13 +6,23 @@
 //
 //   valgrind --tool=callgrind --collect-atstart=no kernels_bench
 //   kernels_bench --write-mixed PATH     writes the mixed megabyte as UTF-8 and stops
+//   kernels_bench --results              prints each call's answer under its label instead:
+//                                        the same table checked for correctness on other
+//                                        architectures (under emulation, where counts mean nothing)
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+// The chroots of other architectures have no valgrind: its macros are no-ops there, and
+// only --results is meant to run.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(label) static_cast<void>(label)
+#endif
 
 #include "kernels/dispatch.hpp"
 
@@ -71,10 +81,15 @@ std::vector<Workload> workloads() {
 }
 
 volatile Offset sink;
+bool print_results = false;
 
 template <class F>
 void measure(const std::string& label, F&& f) {
     f();  // warm: the first call chooses the kernel
+    if (print_results) {
+        std::printf("%s = %lld\n", label.c_str(), static_cast<long long>(sink));
+        return;
+    }
     CALLGRIND_TOGGLE_COLLECT;
     f();
     CALLGRIND_TOGGLE_COLLECT;
@@ -90,6 +105,7 @@ int main(int argc, char** argv) {
         if (!f || std::fwrite(mixed.data(), 1, mixed.size(), f) != mixed.size()) return 1;
         return std::fclose(f) == 0 ? 0 : 1;
     }
+    print_results = argc == 2 && std::strcmp(argv[1], "--results") == 0;
     // What the measuring itself costs: subtracted from every count.
     measure("harness - floor 1 1", [] { sink = 0; });
     for (const Workload& w : workloads()) {

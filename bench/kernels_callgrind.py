@@ -10,6 +10,12 @@ bytes.isascii() over as many ASCII bytes as the mixed megabyte has, counted the 
 way (the difference of two runs that call it once and five times).
 
     python bench/kernels_callgrind.py [--python PYTHON] [--cxx CXX]
+    python bench/kernels_callgrind.py --arch ARCH     (arm64, armhf, s390x, i386)
+
+With --arch the same table is a correctness check instead: the bench is built and run
+in that architecture's chroot (scripts/arch_chroots.sh; under qemu-user where it is
+foreign, so no count would mean anything) and every kernel's answer there is compared
+with this machine's scalar kernel's for the same text and call.
 """
 
 from __future__ import annotations
@@ -27,11 +33,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 KERNEL_ORDER = ["scalar", "words", "sse2", "avx2", "neon"]
 
 
-def build(cxx: str, out: str) -> str:
+def build(cxx: str, out: str, runner: list[str] | None = None) -> str:
     exe = os.path.join(out, "kernels_bench")
     src = os.path.join(ROOT, "src")
     subprocess.run(
         [
+            *(runner or []),
             cxx,
             "-std=c++20",
             "-O2",
@@ -97,11 +104,55 @@ def scan_floor_per_byte(python: str, mixed: str, work: str) -> float:
     return (five - once) / 4 / os.path.getsize(mixed)
 
 
+def answers(cmd: list[str]) -> dict[tuple[str, str, str], int]:
+    """(workload, kernel, kind) -> the call's answer, from kernels_bench --results."""
+    out = subprocess.run([*cmd, "--results"], check=True, capture_output=True, text=True).stdout
+    got = {}
+    for line in out.splitlines():
+        label, _, value = line.partition(" = ")
+        if value and not label.startswith("harness"):
+            workload, kernel, kind = label.split()[:3]
+            got[(workload, kernel, kind)] = int(value)
+    return got
+
+
+def check_arch(arch: str, cxx: str) -> int:
+    """The kernel table of another architecture, as answers checked against this machine's."""
+    work = tempfile.mkdtemp(prefix="kernels-check-")
+    want = answers([build(cxx, work)])
+    shutil.rmtree(work, ignore_errors=True)
+    # Below the tree, which the chroot sees at the same path.
+    out = os.path.join(ROOT, "build", f"kernels-bench-{arch}")
+    os.makedirs(out, exist_ok=True)
+    scripts = os.path.join(ROOT, "scripts")
+    runner = ["bash", os.path.join(scripts, "with_qemu.sh"), arch, "bash", os.path.join(scripts, "in_chroot.sh"), arch]
+    got = answers([*runner, build("g++", out, runner)])
+    kernels = sorted({k for _, k, _ in got}, key=KERNEL_ORDER.index)
+    rows = list(dict.fromkeys((w, kind) for w, _, kind in got))
+    print(f"kernels on {arch} (built there with g++ -O2, run under emulation where foreign): each answer")
+    print("against this machine's scalar kernel; a correctness check, not timings")
+    print(f"{'text':16} {'kind':12} " + " ".join(f"{k:>8}" for k in kernels))
+    wrong = 0
+    for w, kind in rows:
+        ref = want[(w, "scalar", kind)]
+        cells = []
+        for k in kernels:
+            v = got.get((w, k, kind))
+            cells.append("-" if v is None else "ok" if v == ref else f"{v}!={ref}")
+            wrong += v is not None and v != ref
+        print(f"{w:16} {kind:12} " + " ".join(f"{c:>8}" for c in cells))
+    print(f"dispatched kernel on {arch}: {kernels[-1]}; {wrong} wrong answers of {len(got)}")
+    return 1 if wrong else 0
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--python", default=sys.executable, help="CPython whose bytes.isascii() is the scan floor")
     ap.add_argument("--cxx", default=os.environ.get("CXX", "g++"))
+    ap.add_argument("--arch", help="check the kernels' answers on this Debian architecture instead (no counts)")
     args = ap.parse_args()
+    if args.arch:
+        return check_arch(args.arch, args.cxx)
     if not shutil.which("valgrind"):
         print("valgrind is needed", file=sys.stderr)
         return 2

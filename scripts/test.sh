@@ -9,9 +9,11 @@
 # `sid:NAME` names an interpreter of the sid chroot (scripts/interpreters.sh), e.g.
 # `sid:python3.14` or `sid:pypy3`: the whole script then runs in that chroot.
 #
-# The work folder is build/test-IMPLEMENTATION-VERSION[-debian]-OPTIONS: e.g.
+# The work folder is build/test-IMPLEMENTATION-VERSION[-debian][-MACHINE]-OPTIONS, MACHINE
+# where it is not x86_64 (the chroots of other architectures): e.g.
 # build/test-cpython-3.12-default, build/test-cpython-3.11-debian-default (Debian's own
-# build), build/test-pypy-3.9-debian-default, build/test-cpython-3.13t-default.
+# build), build/test-pypy-3.9-debian-default, build/test-cpython-3.13t-default,
+# build/test-cpython-3.11-debian-aarch64-default, build/test-cpython-3.11-debian-i386-default.
 #
 # On a free-threaded CPython the suite runs with the GIL off, and importing the module
 # with warnings as errors must leave the GIL off.
@@ -33,12 +35,14 @@ case $py in
   sid:*) exec bash "$root/scripts/in_sid.sh" bash "$root/scripts/test.sh" "${py#sid:}" "$@" ;;
 esac
 
-# implementation, version ("t" for a free-threaded build), and whether Debian built it
-read -r impl ver origin < <("$py" -c '
-import sys, sysconfig
+# implementation, version ("t" for a free-threaded build), whether Debian built it, machine
+read -r impl ver origin machine < <("$py" -c '
+import platform, sys, sysconfig
 gil_off = "t" if sysconfig.get_config_var("Py_GIL_DISABLED") else ""
 debian = sys.base_prefix == "/usr" and any("dist-packages" in p for p in sys.path)
-print(sys.implementation.name, "%d.%d%s" % (sys.version_info[:2] + (gil_off,)), "debian" if debian else "-")')
+# The target, not the kernel: a 32-bit x86 chroot runs under a 64-bit kernel.
+machine = (sysconfig.get_config_var("MULTIARCH") or platform.machine()).split("-")[0]
+print(sys.implementation.name, "%d.%d%s" % (sys.version_info[:2] + (gil_off,)), "debian" if debian else "-", machine)')
 tag=default
 defines=()
 for opt in "$@"; do
@@ -48,6 +52,7 @@ done
 [ ${#defines[@]} -gt 0 ] && tag=${tag#default-}
 name="$impl-$ver"
 [ "$origin" = debian ] && name="$name-debian"
+[ "$machine" = x86_64 ] || name="$name-$machine"
 
 work="$root/build/test-$name-$tag"
 rm -rf "$work"

@@ -1,6 +1,7 @@
 import inspect
 import os
 import re
+import sys
 
 import pytest
 import termcols
@@ -221,3 +222,37 @@ def expected_text_pos(text, start, end, pref_col, mode="utf8"):
 def outside(function, argument):
     """The IndexError message for a unit that had to be read outside the text."""
     return rf'^{function}: Argument "{argument}" is outside of string\.$'
+
+
+def fits_ssize_t(n):
+    """Whether the interpreter's own conversion to Py_ssize_t takes n; past it that
+    conversion raises OverflowError before any check of the module's runs."""
+    return -sys.maxsize - 1 <= n <= sys.maxsize
+
+
+def outside_or_overflow(function, argument, offset):
+    """The error a position outside the text gets on this platform, and its message."""
+    if fits_ssize_t(offset):
+        return IndexError, outside(function, argument)
+    return OverflowError, ""
+
+
+def available_memory():
+    try:
+        with open("/proc/meminfo") as f:
+            fields = dict(line.split(":", 1) for line in f)
+        return int(fields["MemAvailable"].split()[0]) * 1024
+    except (OSError, KeyError, ValueError):
+        return 0
+
+
+def huge_text_skip(text_bytes, free_bytes=0):
+    """Why a test of a text of text_bytes, with free_bytes free for it and its work,
+    cannot run here, or None. A 32-bit process has at most 4 GiB of address space, of
+    which the interpreter and its heap hold a share: a text past a quarter of it would
+    fail to be made, not test anything."""
+    if text_bytes > (sys.maxsize + 1) // 2:
+        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {sys.maxsize.bit_length() + 1}-bit address space"
+    if available_memory() < free_bytes:
+        return f"needs {free_bytes // 2**30} GiB free"
+    return None

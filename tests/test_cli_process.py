@@ -15,6 +15,19 @@ TERMCOLS = str(Path(sys.executable).parent / "termcols")
 pytestmark = pytest.mark.skipif(os.name != "posix", reason="POSIX streams, signals and limits")
 
 
+def a_closed_stdin_stays_closed():
+    """Whether a program started here with descriptor 0 closed finds it closed. Under
+    qemu-user registered with binfmt_misc's open-binary flag it does not: the emulator's
+    handle on the program it runs takes descriptor 0."""
+    return subprocess.run(["sh", "-c", 'exec sh -c "[ ! -e /proc/self/fd/0 ]" <&-'], timeout=60).returncode == 0
+
+
+needs_closed_stdin = pytest.mark.skipif(
+    not a_closed_stdin_stays_closed(),
+    reason="a closed stdin is open for programs here: an emulator's handle on the program holds descriptor 0",
+)
+
+
 def shell(redirections, *args, stdin=b"", cwd=None, before=""):
     """Runs termcols with shell redirections such as '>/dev/full' or '<&-', after
     the shell commands `before` (a ulimit, say)."""
@@ -37,8 +50,8 @@ def files(tmp_path):
         (">/dev/full", ["width", "--help"], b"termcols: write error: No space left on device\n"),
         (">/dev/full", ["--version"], b"termcols: write error: No space left on device\n"),
         (">&-", ["width"], b"termcols: write error: Bad file descriptor\n"),
-        ("<&-", ["width"], b"termcols: -: Bad file descriptor\n"),
-        ("<&-", ["cut", "-c", "1", "-"], b"termcols: -: Bad file descriptor\n"),
+        pytest.param("<&-", ["width"], b"termcols: -: Bad file descriptor\n", marks=needs_closed_stdin),
+        pytest.param("<&-", ["cut", "-c", "1", "-"], b"termcols: -: Bad file descriptor\n", marks=needs_closed_stdin),
     ],
 )
 def test_failing_stream_is_one_line_and_status_1(redirections, args, message):
@@ -46,6 +59,7 @@ def test_failing_stream_is_one_line_and_status_1(redirections, args, message):
     assert (done.returncode, done.stderr) == (1, message)
 
 
+@needs_closed_stdin
 def test_closed_stdin_is_not_taken_by_a_file(files):
     # The file opened first must not get descriptor 0 and be read again as '-'.
     done = shell("<&-", "width", "a", "-", cwd=files)

@@ -1,10 +1,12 @@
 """UTF-8 decoding of one character, forwards and backwards."""
 
+import sys
+
 import pytest
 import termcols
 from hypothesis import given, strategies as st
 
-from conftest import BytesSub, decode_at, outside
+from conftest import BytesSub, decode_at, outside, outside_or_overflow
 
 FORWARD = [
     ("41", 0, (65, 1)),
@@ -126,14 +128,15 @@ def test_a_str_is_refused_before_a_negative_pos_is_looked_at():
         (termcols.decode_one, b"abc", -1),
         (termcols.decode_one, b"", 0),
         (termcols.decode_one, b"abc", 2**62),
-        (termcols.decode_one, b"abc", -(2**63)),
+        (termcols.decode_one, b"abc", -sys.maxsize - 1),
         (termcols.decode_one_right, b"abc", 3),
         (termcols.decode_one_right, b"", 0),
-        (termcols.decode_one_right, b"\x80\x80", 2**63 - 1),
+        (termcols.decode_one_right, b"\x80\x80", sys.maxsize),
     ],
 )
 def test_pos_outside_the_text(function, text, pos):
-    with pytest.raises(IndexError, match=rf'^{function.__name__}: Argument "pos" is outside of string\.$'):
+    error, message = outside_or_overflow(function.__name__, "pos", pos)
+    with pytest.raises(error, match=message):
         function(text, pos)
 
 

@@ -5,7 +5,7 @@ import sys
 import pytest
 import termcols
 
-from conftest import UTF16, BytesSub, StrSub
+from conftest import UTF16, BytesSub, StrSub, outside_or_overflow
 
 STR_CASES = [
     ("a日", 0, False),
@@ -80,7 +80,8 @@ def test_non_text(text, mode):
 )
 def test_offs_outside_the_text(mode_name, text, offs):
     termcols.set_byte_encoding(mode_name)
-    with pytest.raises(IndexError, match=r'^is_wide_char: Argument "offs" is outside of string\.$'):
+    error, message = outside_or_overflow("is_wide_char", "offs", offs)
+    with pytest.raises(error, match=message):
         termcols.is_wide_char(text, offs)
 
 

@@ -11,7 +11,7 @@ import os
 import pytest
 
 import termcols
-from conftest import width
+from conftest import huge_text_skip, width
 
 N = 2**31 + 64
 
@@ -20,22 +20,13 @@ def table_width(ch):
     return width(ord(ch))  # the plain search of the published rows
 
 
-def available_bytes():
-    try:
-        with open("/proc/meminfo") as f:
-            for line in f:
-                if line.startswith("MemAvailable:"):
-                    return int(line.split()[1]) * 1024
-    except OSError:
-        pass
-    return 0
-
-
 def needs(gib):
-    return pytest.mark.skipif(
-        os.environ.get("TERMCOLS_HUGE_TESTS") != "1" or available_bytes() < gib * 2**30,
-        reason=f"set TERMCOLS_HUGE_TESTS=1 on a machine with {gib} GiB free",
-    )
+    # Every text here is at least N bytes: past a 32-bit address space whatever the memory.
+    if os.environ.get("TERMCOLS_HUGE_TESTS") == "1":
+        reason = huge_text_skip(N, gib * 2**30)
+    else:
+        reason = huge_text_skip(N) or f"set TERMCOLS_HUGE_TESTS=1 on a machine with {gib} GiB free"
+    return pytest.mark.skipif(reason is not None, reason=reason or "")
 
 
 @pytest.mark.parametrize(

@@ -46,7 +46,8 @@ TEXTS = {
     "empty_str": "",
 }
 # Far above and below the true length, one under it, and a __len__ that must never run.
-CLAIMS = [1_000_000, 2**62, 0, 1, None]
+# len() itself refuses a claim past Py_ssize_t: the farthest is half its largest value.
+CLAIMS = [1_000_000, (sys.maxsize + 1) // 2, 0, 1, None]
 
 
 def calls(text, n):

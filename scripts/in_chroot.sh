@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs a command inside one of the Debian chroots that CI makes once per machine under
+# $TERMCOLS_CI_ROOT (default /opt/termcols-ci): sid (scripts/interpreters.sh) or an
+# architecture's (scripts/arch_chroots.sh), with this tree mounted at its own path there,
+# so that paths mean the same inside and out.
+#
+#   bash scripts/in_chroot.sh NAME COMMAND [ARG...]     e.g. bash scripts/in_chroot.sh arm64 python3 -V
+#
+# A foreign architecture's chroot needs its emulator registered (scripts/with_qemu.sh).
+# The mounts live in a private mount namespace that ends with the command: nothing stays
+# mounted below the chroot, and runs at the same time do not see each other's mounts.
+# Only CI, TERMCOLS_*, PYTEST_ADDOPTS, PYTHON_GIL, HYPOTHESIS_*, pip's settings and the
+# certificate paths pass into the chroot; this machine's certificates and pip's
+# configuration are mounted there, so pip reaches the index as it does here.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[ $# -gt 1 ] || { echo "usage: in_chroot.sh NAME COMMAND [ARG...]" >&2; exit 2; }
+name=$1
+shift
+chroot=${TERMCOLS_CI_ROOT:-/opt/termcols-ci}/$name
+case $name in sid) maker=interpreters.sh ;; *) maker="arch_chroots.sh $name" ;; esac
+[ -e "$chroot/.termcols-ready" ] || { echo "in_chroot.sh: no chroot at $chroot (bash scripts/$maker makes it)" >&2; exit 2; }
+
+passed=(PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8)
+while IFS= read -r name; do
+  case $name in
+    CI | TERMCOLS_* | PYTEST_ADDOPTS | PYTHON_GIL | HYPOTHESIS_* | PIP_* | SSL_CERT_* | REQUESTS_CA_BUNDLE)
+      passed+=("$name=${!name}") ;;
+  esac
+done < <(compgen -e)
+
+exec unshare --mount --propagation private -- bash -euo pipefail -c '
+  chroot=$1 root=$2 cwd=$3 n=$4
+  shift 4
+  passed=("${@:1:n}")
+  shift "$n"
+  mount -t proc proc "$chroot/proc"
+  mount --rbind /dev "$chroot/dev"
+  mkdir -p "$chroot$root"
+  mount --bind "$root" "$chroot$root"
+  # pip in the chroot follows the same configuration and trusts the same certificates.
+  for f in /etc/pip.conf /etc/xdg/pip /etc/ssl/certs "${PIP_FIND_LINKS:-}"; do
+    if [ -n "$f" ] && [ -e "$f" ]; then
+      if [ -d "$f" ]; then mkdir -p "$chroot$f"; else mkdir -p "$(dirname "$chroot$f")"; touch "$chroot$f"; fi
+      mount --bind "$f" "$chroot$f"
+    fi
+  done
+  cp -L /etc/resolv.conf "$chroot/etc/resolv.conf" 2>/dev/null || true
+  case $cwd in "$root"*) ;; *) cwd=$root ;; esac
+  exec chroot "$chroot" env -i "${passed[@]}" bash -c "cd \"\$0\" && exec \"\$@\"" "$cwd" "$@"
+' _ "$chroot" "$root" "$PWD" "${#passed[@]}" "${passed[@]}" "$@"
