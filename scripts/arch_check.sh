@@ -3,9 +3,11 @@
 # machine by scripts/arch_chroots.sh): its wheel built with the chroot's CPython 3.11,
 # repaired by auditwheel, its manylinux tag checked, installed into a fresh venv, and
 # the whole suite run against it, the identity test with the tuple parser included
-# (scripts/test.sh, inside the chroot). Foreign architectures run under qemu-user,
-# registered for this run alone (scripts/with_qemu.sh); i386 runs natively, with the
-# personality of a 32-bit machine.
+# (scripts/test.sh, inside the chroot); then every kernel the architecture has, checked
+# against this machine's scalar one on the benchmark's texts (bench/kernels_callgrind.py
+# --arch), and the one the module dispatches to there named. Foreign architectures run
+# under qemu-user, registered for this run alone (scripts/with_qemu.sh); i386 runs
+# natively, with the personality of a 32-bit machine.
 #
 #   bash scripts/arch_check.sh ARCH        ARCH: arm64, armhf, s390x or i386
 #
@@ -16,26 +18,43 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 [ $# -eq 1 ] || { echo "usage: arch_check.sh ARCH" >&2; exit 2; }
 arch=$1
-# Debian's name -> the wheel's platform, and the kernel the module picks there.
+# Debian's name -> the first part of its multiarch triplet (test.sh's work folder), the
+# wheel's platform, and the kernel the module picks there.
 case $arch in
-  arm64) wheel_arch=aarch64 kernel=neon personality=() ;;
-  armhf) wheel_arch=armv7l kernel=words personality=() ;;
-  s390x) wheel_arch=s390x kernel=words personality=() ;;
-  i386) wheel_arch=i686 kernel=words personality=(setarch i686) ;;
+  arm64) triplet=aarch64 wheel_arch=aarch64 kernel=neon personality=() ;;
+  armhf) triplet=arm wheel_arch=armv7l kernel=words personality=() ;;
+  s390x) triplet=s390x wheel_arch=s390x kernel=words personality=() ;;
+  i386) triplet=i386 wheel_arch=i686 kernel=words personality=(setarch i686) ;;
   *) echo "arch_check.sh: unknown architecture $arch" >&2; exit 2 ;;
 esac
 
 bash "$root/scripts/arch_chroots.sh" "$arch"
 
+in_chroot=(bash "$root/scripts/with_qemu.sh" "$arch" ${personality[@]+"${personality[@]}"}
+  bash "$root/scripts/in_chroot.sh" "$arch")
+
+# 32 bits: every header compiles alone there (the native tests' header_alone target),
+# warnings as errors, where Offset and int are one type.
+case $arch in
+  i386 | armhf)
+    echo "== $arch: every header alone"
+    "${in_chroot[@]}" bash -euo pipefail -c '
+      cmake -S "$1" -B "$2" -G Ninja -DTERMCOLS_NATIVE_TESTS=ON -DCMAKE_CXX_FLAGS=-Werror \
+        -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
+      cmake --build "$2" -j2 --target header_alone | tail -1' _ "$root" "$root/build/header-alone-$arch"
+    ;;
+esac
+
 start=$SECONDS
-bash "$root/scripts/with_qemu.sh" "$arch" ${personality[@]+"${personality[@]}"} \
-  bash "$root/scripts/in_chroot.sh" "$arch" \
-  env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
+"${in_chroot[@]}" env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
   bash "$root/scripts/test.sh" python3
 
-show=$(ls -d "$root"/build/test-cpython-3.11-debian-*-default | while read -r d; do
-  [ -e "$d/show.log" ] && grep -l "manylinux_[0-9]*_[0-9]*_$wheel_arch\"" "$d/show.log"
-done | head -1) || true
-[ -n "$show" ] || { echo "arch_check.sh: no repaired manylinux wheel for $wheel_arch" >&2; exit 1; }
-echo "== $arch: $(basename "$(dirname "$show")")/wheelhouse: $(grep -o 'platform tag: "[^"]*"' "$show" | head -1)," \
-  "expected kernel: $kernel; $((SECONDS - start)) s"
+show=$root/build/test-cpython-3.11-debian-$triplet-default/show.log
+grep -q "platform tag: \"manylinux_[0-9]*_[0-9]*_$wheel_arch\"" "$show" ||
+  { echo "arch_check.sh: the repaired wheel is not tagged manylinux for $wheel_arch" >&2; cat "$show" >&2; exit 1; }
+echo "== $arch: $(grep -o 'platform tag: "[^"]*"' "$show" | head -1); wheel and suite in $((SECONDS - start)) s"
+
+echo "== $arch: the kernels' answers there against this machine's scalar kernel"
+python3 "$root/bench/kernels_callgrind.py" --arch "$arch" | tee "$root/build/kernels-bench-$arch/check.log"
+grep -q "^dispatched kernel on $arch: $kernel;" "$root/build/kernels-bench-$arch/check.log" ||
+  { echo "arch_check.sh: the module would not run the $kernel kernel on $arch" >&2; exit 1; }

@@ -39,10 +39,7 @@ apt_install python3.11-dev python3.11-venv pypy3 pypy3-dev pypy3-venv debootstra
   build-essential pkg-config xz-utils libssl-dev zlib1g-dev libffi-dev libbz2-dev liblzma-dev
 
 if [ ! -e "$sid/.termcols-ready" ]; then
-  # This machine's own Debian mirror, from its apt sources.
-  mirror=$(grep -hoE 'https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null |
-    head -1 | tr -d ' ') || true
-  mirror=${mirror:-http://deb.debian.org/debian}
+  mirror=$(bash "$(dirname "${BASH_SOURCE[0]}")/debian_mirror.sh")
   tmp="$ci/sid.partial"
   # Nothing is ever mounted below the partial folder (mounts live in private namespaces
   # that end with their command), so a leftover of a failed run can go.

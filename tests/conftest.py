@@ -234,7 +234,7 @@ def outside_or_overflow(function, argument, offset):
     """The error a position outside the text gets on this platform, and its message."""
     if fits_ssize_t(offset):
         return IndexError, outside(function, argument)
-    return OverflowError, ""
+    return OverflowError, None
 
 
 def available_memory():
@@ -252,7 +252,8 @@ def huge_text_skip(text_bytes, free_bytes=0):
     which the interpreter and its heap hold a share: a text past a quarter of it would
     fail to be made, not test anything."""
     if text_bytes > (sys.maxsize + 1) // 2:
-        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {sys.maxsize.bit_length() + 1}-bit address space"
+        bits = sys.maxsize.bit_length() + 1
+        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {bits}-bit address space"
     if available_memory() < free_bytes:
         return f"needs {free_bytes // 2**30} GiB free"
     return None
