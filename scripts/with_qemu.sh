@@ -11,8 +11,9 @@
 # fix-binary flag: the kernel opens the emulator at registration, so a chroot needs no
 # copy of it. The kernel tries the newest entry first, so ours win over any older entry
 # for the same binaries while they exist, and removing them restores what was there.
-# Runs at the same time share the mount: a count under a lock in /run says when the last
-# one leaves and whether it should unmount.
+# Runs at the same time share the mount: under a lock in /run, the first notes what it
+# found, and the last to leave (no live run's entries remain; a killed run's are
+# removed) restores it.
 set -euo pipefail
 
 [ $# -ge 2 ] || { echo "usage: with_qemu.sh ARCH[,ARCH...] COMMAND [ARG...]" >&2; exit 2; }
@@ -50,17 +51,24 @@ if ! [ -e "/usr/lib/binfmt.d/qemu-${names[0]}.conf" ]; then
 fi
 
 ours=()
+live_entries() {  # this script's entries whose run is still alive; a killed run's go
+  local e pid
+  for e in "$fs"/termcols-qemu-*; do
+    [ -e "$e" ] || continue
+    pid=${e##*-}
+    if kill -0 "$pid" 2>/dev/null; then echo "$e"; else echo -1 >"$e"; fi
+  done
+}
+
 enter() {
   exec 8>"$state/lock"
   flock 8
-  if [ ! -e "$state/users" ]; then
-    # The first user notes what it found; the last one restores it.
+  if [ ! -e "$state/found" ] || { [ -z "$(live_entries)" ] && ! mountpoint -q "$fs"; }; then
+    # The first run notes what it found; the last one to leave restores it.
     if mountpoint -q "$fs"; then echo mounted >"$state/found"; else echo unmounted >"$state/found"; fi
     mountpoint -q "$fs" || mount -t binfmt_misc binfmt_misc "$fs"
     if [ "$(cat "$fs/status")" = enabled ]; then echo 1 >"$state/status"; else echo 0 >"$state/status"; fi
-    echo 0 >"$state/users"
   fi
-  echo $(($(cat "$state/users") + 1)) >"$state/users"
   echo 1 >"$fs/status"
   local q line
   for q in "${names[@]}"; do
@@ -69,8 +77,8 @@ enter() {
     # lowest free descriptor, so a program started with stdin closed finds it open.
     line=$(grep -v '^#' "/usr/lib/binfmt.d/qemu-$q.conf" | head -1)
     IFS=: read -r _ _ type offset magic mask interp _ <<<"$line"
-    printf ':%s:%s:%s:%s:%s:%s:PF\n' "termcols-qemu-$q-$$" "$type" "$offset" "$magic" "$mask" "$interp" >"$fs/register"
     ours+=("termcols-qemu-$q-$$")
+    printf ':%s:%s:%s:%s:%s:%s:PF\n' "termcols-qemu-$q-$$" "$type" "$offset" "$magic" "$mask" "$interp" >"$fs/register"
   done
   exec 8>&-  # the command is not to hold the lock's descriptor
 }
@@ -80,19 +88,16 @@ leave() {
   trap - EXIT INT TERM HUP
   exec 8>"$state/lock"
   flock 8
-  for e in "${ours[@]}"; do [ -e "$fs/$e" ] && echo -1 >"$fs/$e"; done
-  local users
-  users=$(($(cat "$state/users" 2>/dev/null || echo 1) - 1))
-  if [ "$users" -le 0 ]; then
-    [ -e "$fs/status" ] && cat "$state/status" >"$fs/status"
-    if [ "$(cat "$state/found")" = unmounted ]; then
-      local others
-      others=$(find "$fs" -mindepth 1 -maxdepth 1 ! -name register ! -name status | wc -l)
-      [ "$others" -eq 0 ] && umount "$fs"
+  for e in ${ours[@]+"${ours[@]}"}; do
+    if [ -e "$fs/$e" ]; then echo -1 >"$fs/$e"; fi
+  done
+  if [ -e "$state/found" ] && [ -z "$(live_entries)" ]; then
+    if [ -e "$fs/status" ]; then cat "$state/status" >"$fs/status"; fi
+    if [ "$(cat "$state/found")" = unmounted ] &&
+      [ "$(find "$fs" -mindepth 1 -maxdepth 1 ! -name register ! -name status | wc -l)" -eq 0 ]; then
+      umount "$fs"
     fi
-    rm -f "$state/users" "$state/found" "$state/status"
-  else
-    echo "$users" >"$state/users"
+    rm -f "$state/found" "$state/status"
   fi
   exec 8>&-
   exit "$status"
