@@ -49,10 +49,10 @@ start=$SECONDS
 "${in_chroot[@]}" env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
   bash "$root/scripts/test.sh" python3
 
-show=$root/build/test-cpython-3.11-debian-$triplet-default/show.log
-grep -q "platform tag: \"manylinux_[0-9]*_[0-9]*_$wheel_arch\"" "$show" ||
-  { echo "arch_check.sh: the repaired wheel is not tagged manylinux for $wheel_arch" >&2; cat "$show" >&2; exit 1; }
-echo "== $arch: $(grep -o 'platform tag: "[^"]*"' "$show" | head -1); wheel and suite in $((SECONDS - start)) s"
+work=$root/build/test-cpython-3.11-debian-$triplet-default
+grep -q "^platform tag: \"manylinux_[0-9]*_[0-9]*_$wheel_arch\"$" "$work/platform-tag" ||
+  { echo "arch_check.sh: the repaired wheel is not tagged manylinux for $wheel_arch" >&2; cat "$work/show.log" >&2; exit 1; }
+echo "== $arch: $(cat "$work/platform-tag"); wheel and suite in $((SECONDS - start)) s"
 
 echo "== $arch: the kernels' answers there against this machine's scalar kernel"
 python3 "$root/bench/kernels_callgrind.py" --arch "$arch" | tee "$root/build/kernels-bench-$arch/check.log"

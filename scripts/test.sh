@@ -79,7 +79,9 @@ esac
 "$bpy" -m auditwheel show "$wheel" >"$work/show.log"
 grep -q 'consistent with the following platform tag' "$work/show.log" ||
   { cat "$work/show.log" >&2; exit 1; }
-echo "== $(basename "$wheel"): $(grep -o 'platform tag: "[^"]*"' "$work/show.log" | head -1)"
+# auditwheel wraps its lines: the tag may stand on the line after "platform tag:".
+tr -s ' \n' '  ' <"$work/show.log" | grep -o 'platform tag: "[^"]*"' | head -1 >"$work/platform-tag"
+echo "== $(basename "$wheel"): $(cat "$work/platform-tag")"
 
 "$py" -m venv "$work/venv"
 vpy="$work/venv/bin/python"
