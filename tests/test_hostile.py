@@ -16,9 +16,8 @@ import re
 
 import pytest
 import termcols
-from conftest import huge_text_skip
 
-from conftest import MODES, PARAMS
+from conftest import MODES, PARAMS, huge_text_skip
 
 TEXT_FUNCTIONS = [name for name, params in PARAMS.items() if params[:1] == ("text",)]
 
