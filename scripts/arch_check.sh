@@ -55,6 +55,7 @@ grep -q "^platform tag: \"manylinux_[0-9]*_[0-9]*_$wheel_arch\"$" "$work/platfor
 echo "== $arch: $(cat "$work/platform-tag"); wheel and suite in $((SECONDS - start)) s"
 
 echo "== $arch: the kernels' answers there against this machine's scalar kernel"
+mkdir -p "$root/build/kernels-bench-$arch"
 python3 "$root/bench/kernels_callgrind.py" --arch "$arch" | tee "$root/build/kernels-bench-$arch/check.log"
 grep -q "^dispatched kernel on $arch: $kernel;" "$root/build/kernels-bench-$arch/check.log" ||
   { echo "arch_check.sh: the module would not run the $kernel kernel on $arch" >&2; exit 1; }
