@@ -24,7 +24,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #define CHECK_GUARD_PAGE 1
+// A text past 2^31 units needs more than a 32-bit address space holds.
+#if SIZE_MAX > UINT32_MAX
 #define CHECK_HUGE 1
+#endif
 #elif defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
 #include <unistd.h>
