@@ -166,7 +166,22 @@ def test_interrupt_while_starting_ends_quietly_with_130(delay):
 
 # The sanitizers' runtime reserves terabytes of address space, which no limit allows.
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
-limits = pytest.mark.skipif(SANITIZED, reason="a sanitized program cannot run under an address-space limit")
+
+
+def an_address_space_limit_holds():
+    """Whether `ulimit -v` binds the programs started under it. Under qemu-user it does
+    not: the emulator leaves an emulated program's address-space limit unapplied, since
+    it would bind the emulator's own maps."""
+    probe = "ulimit -v 60000; exec dd if=/dev/zero of=/dev/null bs=100000000 count=1 2>/dev/null"
+    return subprocess.run(["sh", "-c", probe], timeout=60).returncode != 0
+
+
+limits = pytest.mark.skipif(
+    SANITIZED or not an_address_space_limit_holds(),
+    reason="a sanitized program cannot run under an address-space limit"
+    if SANITIZED
+    else "an address-space limit does not bind programs here (an emulator leaves it unapplied)",
+)
 
 # Address space for the program and its fixed blocks, well below a line of 100 MB.
 LIMIT = "ulimit -v 60000;"
