@@ -148,7 +148,30 @@ def catches_sigint(pid):
     return int(caught, 16) >> (signal.SIGINT - 1) & 1
 
 
-@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="needs /proc to see the handler go in")
+def handlers_seen_are_the_programs():
+    """Whether /proc shows a program's own signal handlers: a sleep that has reached its
+    sleep catches no SIGINT. Under qemu-user it does: the emulator catches every signal
+    for the program it runs, from before the program's first instruction."""
+    if not os.path.exists("/proc/self/status"):
+        return False
+    proc = subprocess.Popen(["sleep", "30"])
+    try:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            with open(f"/proc/{proc.pid}/status") as status:
+                if any(line.split()[1:2] == ["S"] for line in status if line.startswith("State:")):
+                    break
+            time.sleep(0.001)
+        return not catches_sigint(proc.pid)
+    finally:
+        proc.kill()
+        proc.wait()
+
+
+@pytest.mark.skipif(
+    not handlers_seen_are_the_programs(),
+    reason="needs /proc to show the program's own handlers (not there, or an emulator's handlers are shown)",
+)
 @pytest.mark.parametrize("delay", [0, 0.0002, 0.001, 0.003, 0.01])
 def test_interrupt_while_starting_ends_quietly_with_130(delay):
     # The handler goes in first thing in main; from then on, while the program
