@@ -12,7 +12,8 @@
 #   bash scripts/arch_check.sh ARCH        ARCH: arm64, armhf, s390x or i386
 #
 # Under emulation the suite runs some 6-7 times slower than natively: hypothesis keeps
-# CI's number of examples but no deadline (conftest.py), and the suite is the same.
+# CI's number of examples but no deadline (conftest.py), and the suite is the same,
+# every kernel through the module included (tests/test_kernels.py).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -46,8 +47,15 @@ case $arch in
 esac
 
 start=$SECONDS
+# Under emulation test.sh leaves out its native checks (the neon job runs kernels_check
+# under qemu-aarch64, and the kernels' answers are checked below) and the second, UTF-16
+# build: each would add some ten minutes a job. i386 runs natively and runs them all.
+case $arch in
+  i386) extra=() ;;
+  *) extra=(TERMCOLS_NATIVE_CHECKS="${TERMCOLS_NATIVE_CHECKS:-0}" TERMCOLS_UTF16_CHECK="${TERMCOLS_UTF16_CHECK:-0}") ;;
+esac
 "${in_chroot[@]}" env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
-  bash "$root/scripts/test.sh" python3
+  ${extra[@]+"${extra[@]}"} bash "$root/scripts/test.sh" python3
 
 work=$root/build/test-cpython-3.11-debian-$triplet-default
 grep -q "^platform tag: \"manylinux_[0-9]*_[0-9]*_$wheel_arch\"$" "$work/platform-tag" ||
