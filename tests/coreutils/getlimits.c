@@ -13,7 +13,7 @@
 #endif
 
 /* The decimal `digits` with its magnitude one larger: 255 gives 256, -128 gives -129. */
-static void print_plus_one(const char *name, const char *suffix, const char *digits) {
+static void print_plus_one(const char* name, const char* suffix, const char* digits) {
     char n[64];
     snprintf(n, sizeof n, "0%s", digits[0] == '-' ? digits + 1 : digits);
     for (size_t i = strlen(n); i-- > 0;) {
@@ -26,7 +26,7 @@ static void print_plus_one(const char *name, const char *suffix, const char *dig
     printf("%s_%s=%s%s\n", name, suffix, digits[0] == '-' ? "-" : "", n[0] == '0' ? n + 1 : n);
 }
 
-static void print_limits(const char *name, uintmax_t max, intmax_t min) {
+static void print_limits(const char* name, uintmax_t max, intmax_t min) {
     char digits[64];
     snprintf(digits, sizeof digits, "%ju", max);
     printf("%s_MAX=%s\n", name, digits);

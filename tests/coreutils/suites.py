@@ -133,7 +133,9 @@ class Unclaimed:
 
     def write(self, version):
         lines = [*self.header]
-        lines.append(f"version {version}")
+        while lines and not lines[-1].strip():
+            lines.pop()
+        lines += ["", f"version {version}"]
         lines.append("")
         used = set(self.options.values()) | set(self.cases.values())
         for key, (kind_of, text) in self.reasons.items():
@@ -175,7 +177,7 @@ SHELL_ENV = {"LC_ALL", "PATH", "HOME", "TMPDIR", "srcdir", "abs_top_srcdir", "ab
              "LOCALE_FR_UTF8", "fail", "SHELL", "VERSION", "TERMCOLS_TRACE"}  # fmt: skip
 
 
-def environment(source, tools):
+def environment(source, tools, version):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
     env.update(
         LC_ALL="C",
@@ -188,7 +190,7 @@ def environment(source, tools):
         LOCALE_FR_UTF8="C.UTF-8",
         fail="0",
         SHELL="/bin/bash",
-        VERSION="9.10",
+        VERSION=version,
     )
     for name in ("COLUMNS", "POSIXLY_CORRECT", "_POSIX2_VERSION", "BASH_ENV", "ENV", "CDPATH", "VERBOSE", "DEBUG"):
         env.pop(name, None)
@@ -245,7 +247,9 @@ def run_shell_suite(directory, source, work, env):
             (copy / part).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(source / part, copy / part)
     shutil.copytree(source / "tests" / directory, copy / "tests" / directory)
-    env = dict(env, srcdir=str(copy), abs_top_srcdir=str(copy), abs_top_builddir=str(copy))
+    tools = env["PATH"].split(":", 1)[0]
+    env = dict(env, srcdir=str(copy), abs_top_srcdir=str(copy), abs_top_builddir=str(copy),
+               PATH=f"{tools}:/usr/local/bin:/usr/bin:/bin")  # fmt: skip
     cases = []
     for script in sorted((copy / "tests" / directory).glob("*.sh")):
         trace = work / f"{script.name}.trace"
@@ -341,7 +345,7 @@ def main():
     termcols_shown, termcols = termcols, work / "bin" / "termcols"
     tools, wc_tools, has = adapter_tools(work, termcols)
     build_getlimits(source, tools)
-    env = environment(source, tools)
+    env = environment(source, tools, given.version)
     cases = []
     for row, program, test, args_filter in PERL_SUITES:
         suite_env = dict(env, PATH=f"{wc_tools}:{env['PATH']}") if program == "wc" else env
@@ -409,7 +413,8 @@ def main():
         print(f"\n{len(problems)} cases are not as {data.path.name} says:")
         for case, _key, what in problems:
             print(f"  {case.name} {what}: {case.shown}")
-        print(f"(bash scripts/coreutils_suites.sh --update rewrites {data.path.name} from this run, for review)")
+        print(f"(what each printed: {work}/*.log; bash scripts/coreutils_suites.sh --update rewrites")
+        print(f" {data.path.name} from this run, for review)")
     # Passed: claimed and passing; skipped: not claimed, as the data file says.
     claimed = [case for case in cases if data.why(case) is None]
     good = sum(1 for case in claimed if case.passed)
