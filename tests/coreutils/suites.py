@@ -356,7 +356,7 @@ def main():
     shown = subprocess.run([termcols, "--version"], capture_output=True, text=True).stdout.strip()
     fold_b = "as is" if "fold-bytes" in has else "as --encoding=narrow"
     cut_b = "as is" if "cut-bytes" in has else "as --encoding=narrow -c LIST"
-    print(f"coreutils {given.version}'s tests against {termcols} ({termcols_shown}, {shown}); the adapter passes")
+    print(f"coreutils {given.version}'s tests against {termcols_shown} ({shown}); the adapter passes")
     print(f"fold -b {fold_b}, cut -b LIST {cut_b}, wc -L as width --max")
     if data.version and data.version != given.version:
         print(f"note: {data.path.name} reviews coreutils {data.version}'s cases, this is {given.version}")
