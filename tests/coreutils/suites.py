@@ -119,17 +119,24 @@ class Unclaimed:
             if key != "?" and key not in self.reasons:
                 sys.exit(f"{path}: reason {key!r} is used but not written")
 
+    def rule_of(self, case):
+        """The line that leaves a case unclaimed, ("option", PROGRAM, NAME) or ("case",
+        NAME), or None: the first option line that the case uses, else its own name."""
+        if case.options is not None:
+            for program, option in self.options:
+                if program == case.program and option in case.options:
+                    return ("option", program, option)
+        for name in case.names():
+            if name in self.cases:
+                return ("case", name)
+        return None
+
     def why(self, case):
         """The reason key of a case termcols does not claim, or None."""
-        if case.options is not None:  # the first option line that the case uses
-            for (program, option), key in self.options.items():
-                if program == case.program and option in case.options:
-                    return key
-        for name in case.names():
-            key = self.cases.get(name)
-            if key:
-                return key
-        return None
+        rule = self.rule_of(case)
+        if rule is None:
+            return None
+        return self.options[rule[1:]] if rule[0] == "option" else self.cases[rule[1]]
 
     def write(self, version):
         lines = [*self.header]
@@ -409,6 +416,12 @@ def main():
         update(data, cases, given.version)
         print(f"\n{data.path} rewritten: review its '?' reasons")
         return 0
+    # Lines of the data file that no case needs.
+    needed = {key for case in cases for key in [data.rule_of(case)] if key}
+    idle = [f"option {p} {o}" for (p, o) in data.options if ("option", p, o) not in needed]
+    idle += [f"case {name}" for name in data.cases if ("case", name) not in needed]
+    for line in idle:
+        print(f"{data.path.name}: '{line}' applies to no case")
     if problems:
         print(f"\n{len(problems)} cases are not as {data.path.name} says:")
         for case, _key, what in problems:
@@ -419,8 +432,8 @@ def main():
     claimed = [case for case in cases if data.why(case) is None]
     good = sum(1 for case in claimed if case.passed)
     skipped = len(cases) - len(claimed) - sum(1 for p in problems if p[1] is not None)
-    print(f"\ncoreutils-suites: {good} passed, {len(problems)} failed, {skipped} skipped")
-    return 1 if problems else 0
+    print(f"\ncoreutils-suites: {good} passed, {len(problems) + len(idle)} failed, {skipped} skipped")
+    return 1 if problems or idle else 0
 
 
 def update(data, cases, version):
@@ -430,6 +443,8 @@ def update(data, cases, version):
         if case.passed and case.options:
             for option in case.options:
                 data.options.pop((case.program, option), None)
+    failing = {data.rule_of(case) for case in cases if not case.passed}
+    data.options = {rule: key for rule, key in data.options.items() if ("option", *rule) in failing}
     passing = {name for case in cases if case.passed for name in case.names()}
     kept = {}
     for case in cases:
