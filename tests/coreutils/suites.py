@@ -16,16 +16,17 @@ import argparse
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
-import shutil
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 DATA = HERE / "unclaimed.txt"
 
-# The suites in the order of the table: (row, program, kind, tests under the source's tests/).
+# The .pl suites in the order of the table: (row, program, test below tests/, a regular
+# expression that the arguments of the cases to run match, or None for all).
 PERL_SUITES = [
     ("`tests/fold/fold.pl`", "fold", "fold/fold.pl", None),
     ("`tests/cut/cut.pl`", "cut", "cut/cut.pl", None),
@@ -228,6 +229,9 @@ def run_perl_suite(row, program, test, args_filter, source, work, env):
     return cases
 
 
+# A .sh test as coreutils' harness starts it (fd 9 is where init.sh reports), sourced so
+# that a DEBUG trap, kept in functions and subshells (set -T), writes each line of the
+# test that runs, and with it the `fail=1` of each check that fails.
 TRACE = r"""
 exec 9>&2
 set -T
@@ -261,9 +265,9 @@ def run_shell_suite(directory, source, work, env):
     for script in sorted((copy / "tests" / directory).glob("*.sh")):
         trace = work / f"{script.name}.trace"
         trace.unlink(missing_ok=True)
-        passed = [f"{k}={v}" for k, v in dict(env, TERMCOLS_TRACE=str(trace)).items() if k in SHELL_ENV]
+        given = [f"{k}={v}" for k, v in dict(env, TERMCOLS_TRACE=str(trace)).items() if k in SHELL_ENV]
         done = subprocess.run(
-            ["bash", str(ROOT / "scripts" / "in_sid.sh"), "env", "-i", *passed, "bash", "-c", TRACE, str(script)],
+            ["bash", str(ROOT / "scripts" / "in_sid.sh"), "env", "-i", *given, "bash", "-c", TRACE, str(script)],
             cwd=work, capture_output=True, timeout=900,
         )  # fmt: skip
         (work / f"{script.name}.log").write_bytes(done.stdout + done.stderr)
@@ -282,7 +286,7 @@ def run_shell_suite(directory, source, work, env):
                 continue
             start = statement_start(lines, number)
             if not ran & set(range(start, number + 1)):
-                passed = None  # not reached: skipped on this machine
+                passed = None  # not reached: its test skipped it, or stopped before it
             else:
                 passed = number not in failed
             shown = " ".join(line.strip() for line in lines[start - 1 : number])
@@ -292,8 +296,8 @@ def run_shell_suite(directory, source, work, env):
 
 def adapter_tools(work, termcols):
     """The programs the tests call by coreutils' names: fold and cut through the adapter,
-    and the getlimits helper of coreutils' build; wc apart, since the .sh tests use the
-    machine's own wc to count."""
+    and the getlimits helper of coreutils' build; wc apart, for wc.pl alone, since the
+    .sh tests count with the chroot's own wc."""
     tools, wc_tools = work / "src", work / "wc-bin"
     tools.mkdir()
     wc_tools.mkdir()
