@@ -39,9 +39,12 @@ source_of() {  # the unpacked tests of a coreutils version, made once
   local download="$root/build/coreutils-download"
   rm -rf "$download"
   mkdir -p "$download"
+  # The newest Debian revision of the wanted version, else the newest version.
   bash scripts/in_sid.sh bash -c '
     cd "$1"
-    apt-get -q source --download-only "coreutils=$2-*" >/dev/null 2>&1 || apt-get -q source --download-only coreutils >/dev/null
+    versions=$(apt-cache showsrc coreutils | sed -n "s/^Version: //p" | sort -rV)
+    pick=$(echo "$versions" | grep -m1 "^$2-") || pick=$(echo "$versions" | head -1)
+    [ -n "$pick" ] && apt-get -q -o APT::Sandbox::User=root source --download-only "coreutils=$pick" >/dev/null
   ' _ "$download" "$wanted" >&2 || { echo "coreutils_suites.sh: no coreutils source package from sid" >&2; return 1; }
   local orig
   orig=$(ls "$download"/coreutils_*.orig.tar.* | head -1)
