@@ -167,6 +167,7 @@ class Case:
         self.name = name  # the test's file below tests/, a colon, the case's name or line
         self.options = options  # coreutils options it uses (the .pl cases), else None
         self.shown = shown  # what it runs, for the report
+        self.said = []  # what coreutils' framework said of it
 
     def names(self):
         """The case's own name, then the .pl test it derives from (triple_test adds .r and
@@ -216,16 +217,24 @@ def run_perl_suite(row, program, test, args_filter, source, work, env):
     done = subprocess.run(
         ["perl", "-w", f"-I{source}/tests", f"-I{HERE}", "-MCuSkip", "-MCoreutils", f"-MCuTmpdir={program}",
          "-MCaseByCase", str(source / "tests" / test)],
-        cwd=scratch, env=run_env, capture_output=True, timeout=900,
+        cwd=scratch, env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900,
     )  # fmt: skip
-    (work / f"{program}.log").write_bytes(done.stdout + done.stderr)
+    (work / f"{program}.log").write_bytes(done.stdout)
     if done.returncode not in (0, 1) or not out.exists():
-        sys.exit(f"{test} did not run (status {done.returncode}):\n{(done.stdout + done.stderr).decode()[-3000:]}")
+        sys.exit(f"{test} did not run (status {done.returncode}):\n{(done.stdout).decode()[-3000:]}")
+    # What the framework said of each case: its warning, and the diff that follows.
+    said, current = {}, None
+    for line in done.stdout.decode(errors="replace").splitlines():
+        found = re.match(r"\S+: test (\S+?)(:| failed)", line)
+        current = found.group(1) if found else current
+        if current:
+            said.setdefault(current, []).append(line)
     cases = []
     for line in out.read_text(errors="surrogateescape").splitlines():
         name, result, args = line.split("\t")
         words = shlex.split(re.sub(r"\\x([0-9a-f]{2})", lambda m: chr(int(m.group(1), 16)), args))
         cases.append(Case(row, program, f"{test}:{name}", result == "pass", options_used(program, words), args))
+        cases[-1].said = said.get(name, [])
     return cases
 
 
@@ -268,12 +277,12 @@ def run_shell_suite(directory, source, work, env):
         given = [f"{k}={v}" for k, v in dict(env, TERMCOLS_TRACE=str(trace)).items() if k in SHELL_ENV]
         done = subprocess.run(
             ["bash", str(ROOT / "scripts" / "in_sid.sh"), "env", "-i", *given, "bash", "-c", TRACE, str(script)],
-            cwd=work, capture_output=True, timeout=900,
+            cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900,
         )  # fmt: skip
-        (work / f"{script.name}.log").write_bytes(done.stdout + done.stderr)
+        (work / f"{script.name}.log").write_bytes(done.stdout)
         if done.returncode not in (0, 1, 77):
             sys.exit(f"{directory}/{script.name}: framework failure (status {done.returncode}):\n"
-                     f"{(done.stdout + done.stderr).decode(errors='replace')[-3000:]}")  # fmt: skip
+                     f"{(done.stdout).decode(errors='replace')[-3000:]}")  # fmt: skip
         ran, failed = set(), set()
         for line in trace.read_text(errors="surrogateescape").splitlines() if trace.exists() else []:
             number, _, command = line.partition(" ")
@@ -430,6 +439,8 @@ def main():
         print(f"\n{len(problems)} cases are not as {data.path.name} says:")
         for case, _key, what in problems:
             print(f"  {case.name} {what}: {case.shown}")
+            for line in case.said[:12] if case.passed is False else []:
+                print(f"      {line}")
         print(f"(what each printed: {work}/*.log; bash scripts/coreutils_suites.sh --update rewrites")
         print(f" {data.path.name} from this run, for review)")
     # Passed: claimed and passing; skipped: not claimed, as the data file says.
