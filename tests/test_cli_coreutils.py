@@ -4,8 +4,11 @@ Hangul, Greek, and Latin with combining marks after its letters. Outputs must be
 identical, with -s and without.
 
 The fold to compare with is the command in TERMCOLS_COLUMN_FOLD (split as a shell
-would; CI sets `bash scripts/in_sid.sh fold` to reach the sid chroot's), else the
-`fold` on PATH when it is coreutils 9.10 or later.
+would; `bash scripts/in_sid.sh fold` reaches the sid chroot's from this machine), else
+the `fold` on PATH when it is coreutils 9.10 or later. CI sets no TERMCOLS_COLUMN_FOLD:
+these run in the jobs whose suite runs inside the sid chroot (cpython-3.14, pypy-3.11),
+where `fold` is sid's. coreutils' own tests of fold and cut run against the command in
+the coreutils-suites job (scripts/coreutils_suites.sh).
 """
 
 import os
@@ -27,11 +30,14 @@ def column_fold():
     named = os.environ.get("TERMCOLS_COLUMN_FOLD")
     command = shlex.split(named) if named else (["fold"] if shutil.which("fold") else None)
     if command is None:
-        return None, "no fold on PATH and no TERMCOLS_COLUMN_FOLD"
+        return None, "no fold on PATH and no TERMCOLS_COLUMN_FOLD (CI runs these in cpython-3.14 and pypy-3.11)"
     done = subprocess.run([*command, "--version"], capture_output=True, text=True, env=ENV, timeout=120)
     found = re.search(r"\(GNU coreutils\) (\d+)\.(\d+)", done.stdout)
     if not found or (int(found.group(1)), int(found.group(2))) < (9, 10):
-        return None, f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD"
+        return None, (
+            f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD"
+            " (CI runs these in cpython-3.14 and pypy-3.11, where fold is sid's)"
+        )
     return command, ""
 
 
