@@ -730,9 +730,52 @@ def test_names_are_quoted_as_coreutils_quotes_them(name, shown, tmp_path):
     assert err == f"termcols: {shown}: No such file or directory\n".encode()
 
 
-def test_undecodable_name_is_quoted_byte_by_byte(tmp_path):
-    name = os.fsdecode(b"x\xff")
-    assert call(["width", name], cwd=tmp_path)[2] == b"termcols: 'x'$'\\377': No such file or directory\n"
+def octal(data):
+    return "".join(f"\\{b:03o}" for b in data)
+
+
+# The edges of the shell-escape rule: a character is written as it is where Python's
+# strict codec decodes it and it is no control (C0, DEL, C1); each byte of anything
+# else is escaped. Each edge stands beside the case one step inside it.
+@pytest.mark.parametrize(
+    "name, printed",
+    [
+        (b"x\xff", False),
+        (b"\x80", False),  # a continuation byte alone
+        (b"\xe6\x97", False),  # cut short
+        (b"\xc2\x9f", False),  # U+009F, the last C1 control
+        (b"\xc2\xa0", True),  # U+00A0
+        (b"\xc2\x80", False),  # U+0080, the first C1 control
+        (b"\xc0\xaf", False),  # overlong forms of "/", in 2, 3 and 4 bytes
+        (b"\xe0\x80\xaf", False),
+        (b"\xf0\x80\x80\xaf", False),
+        (b"\xdf\xbf", True),  # U+07FF, the last 2-byte form ...
+        (b"\xe0\xa0\x80", True),  # ... and U+0800, the first 3-byte one
+        (b"\xe0\x9f\xbf", False),  # U+07FF overlong in 3 bytes
+        (b"\xed\x9f\xbf", True),  # U+D7FF, the last before the surrogates
+        (b"\xed\xa0\x80", False),  # U+D800, the first surrogate
+        (b"\xed\xbf\xbf", False),  # U+DFFF, the last surrogate
+        (b"\xee\x80\x80", True),  # U+E000, the first after them
+        (b"\xef\xbf\xbf", True),  # U+FFFF, the last 3-byte form ...
+        (b"\xf0\x90\x80\x80", True),  # ... and U+10000, the first 4-byte one
+        (b"\xf0\x8f\xbf\xbf", False),  # U+FFFF overlong in 4 bytes
+        (b"\xf4\x8f\xbf\xbf", True),  # U+10FFFF, the last code point
+        (b"\xf4\x90\x80\x80", False),  # U+110000, the first past it
+        (b"\xf7\xbf\xbf\xbf", False),  # the largest 4-byte form
+        (b"\xf8\x88\x80\x80\x80", False),  # a 5-byte form
+    ],
+)
+def test_name_quoting_at_the_edges_of_the_rule(name, printed, tmp_path):
+    # Python's codec and categories are the oracle of the rule.
+    try:
+        text = name.decode("utf-8")
+        assert printed == all(unicodedata.category(c) != "Cc" for c in text)
+    except UnicodeDecodeError:
+        assert not printed
+    lead = name[:1] if name[:1].isascii() else b""
+    shown = name.decode() if printed else f"'{lead.decode()}'$'{octal(name[len(lead):])}'"
+    message = f"termcols: {shown}: No such file or directory\n".encode()
+    assert call(["width", os.fsdecode(name)], cwd=tmp_path)[2] == message
 
 
 @pytest.mark.parametrize("command", [[], ["width"], ["fold"], ["cut"]])

@@ -22,7 +22,7 @@ inline Offset printable_at(const std::uint8_t* bytes, Offset length, Offset i) {
     const Decoded d = decode_utf8(bytes, length, i);
     const bool malformed = d.next == i + 1;  // no byte at or above 0x80 is a character alone
     const bool surrogate = d.ord >= 0xD800 && d.ord <= 0xDFFF;
-    const bool control = d.ord <= 0x9F;
+    const bool control = d.ord >= 0x80 && d.ord <= 0x9F;
     return malformed || surrogate || control || d.ord > 0x10FFFF ? 0 : d.next - i;
 }
 
