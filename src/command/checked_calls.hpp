@@ -46,6 +46,14 @@ inline Offset width(const std::uint8_t* text, Offset n, ByteEncoding mode) {
 inline ColumnPos fit(BytesView text, Offset start, Offset end, Offset columns, ByteEncoding mode) {
     if (start >= end) return {start, 0};
     columns = std::min(columns, end - start);
+    // A short run of ASCII of one column a byte, followed by no mark, takes no search:
+    // most of cut's ranges and the pieces before them.
+    if (columns <= 64) {
+        const auto one_column = [&](Offset i) { return text.data[i] < 0x80 && api::get_width(text.data[i]) == 1; };
+        Offset i = start;
+        while (i < start + columns && one_column(i)) ++i;
+        if (i == start + columns && (i == end || one_column(i))) return {i, columns};
+    }
     Offset col = 0;
     for (Offset pos = start;;) {
         const auto step = static_cast<std::int32_t>(std::min(columns - col, max_step));

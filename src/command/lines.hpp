@@ -399,6 +399,11 @@ private:
                 break;
             }
             case Phase::inside: {
+                // A range to the end takes the rest unmeasured; no range follows it.
+                if (ranges_[range_].last == unlimited) {
+                    pieces_.write(data + pos, n - pos);
+                    return n;
+                }
                 // Marks after the last character taken are taken too, even where
                 // they come in the next block.
                 const ColumnPos found = checked::fit(text, pos, n, ranges_[range_].last - col_, mode_);
