@@ -227,10 +227,12 @@ constexpr Subcommand subcommands[] = {
      "return to column 0, with -c too; with -b each byte is one column.\n",
      nullptr, run_with<FoldLines>},
     {"cut", cut_options,
-     "Usage: termcols cut OPTION... [FILE]...\n"
+     "Usage: termcols cut -c LIST [OPTION]... [FILE]...\n"
+     "  or:  termcols cut -b LIST [OPTION]... [FILE]...\n"
      "Print the selected screen columns (or bytes) of each input line, in the line's\n"
-     "order. LIST is one or more ranges separated by commas: N, N-M, N- (to the end)\n"
-     "or -M (from 1), numbered from 1, in any order, overlapping ones merged. A wide\n"
+     "order. LIST is one or more ranges separated by commas or blanks: N, N-M, N- (to\n"
+     "the end) or -M (from 1), numbered from 1, in any order, overlapping ones merged.\n"
+     "The input's last line gets an ending where it has none. A wide\n"
      "character that lies only half inside a range is left out; every character, a tab\n"
      "too, takes the columns the width table gives it. Fields (-f, -d, -s) are not\n"
      "screen columns and are not offered.\n",
