@@ -204,7 +204,9 @@ def main() -> None:
     peer_name = re.sub(r".*\) ", "", peer_version)
 
     # (task, input's name, peer's name, peer, ours, input, goal)
-    rows = [("start-up: fold -w 4, one line", "", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"], tiny, 1.0)]
+    rows = [
+        ("start-up: fold -w 4, one line", "", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"], tiny, 1.0)
+    ]
     tasks = [
         (["fold", "-w", "40"], ["fold", "-w", "40"]),
         (["fold", "-s", "-w", "40"], ["fold", "-s", "-w", "40"]),

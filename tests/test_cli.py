@@ -193,7 +193,9 @@ def test_fold(stdin, args, expected):
 
 def coreutils(name):
     """A skip mark where the coreutils program `name` is not on PATH: every Linux CI job has it."""
-    return pytest.mark.skipif(shutil.which(name) is None, reason=f"no coreutils {name} on PATH (every Linux CI job has one)")
+    return pytest.mark.skipif(
+        shutil.which(name) is None, reason=f"no coreutils {name} on PATH (every Linux CI job has one)"
+    )
 
 
 def by_coreutils(args, stdin):
@@ -608,7 +610,8 @@ def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, deli
     args += [] if delimiter is None else [f"--output-delimiter={delimiter}"]
     joint = (delimiter or "").encode()
     expected = b"".join(
-        cut_by_characters(text, ranges_of(spec, complement), joint) + (ending or b"\n") for text, ending in lines_of(data)
+        cut_by_characters(text, ranges_of(spec, complement), joint) + (ending or b"\n")
+        for text, ending in lines_of(data)
     )
     assert output(args, data) == expected
 
@@ -618,7 +621,9 @@ def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, deli
 @given(
     data=st.binary(max_size=40) | ascii_lines,
     spec=lists,
-    options=st.sampled_from([[], ["--complement"], ["--output-delimiter=:"], ["--complement", "--output-delimiter=<>"]]),
+    options=st.sampled_from(
+        [[], ["--complement"], ["--output-delimiter=:"], ["--complement", "--output-delimiter=<>"]]
+    ),
     z=st.booleans(),
 )
 def test_cut_bytes_agree_with_coreutils(data, spec, options, z):
@@ -685,9 +690,10 @@ class TestFiles:
             pytest.skip("no coreutils wc on PATH (every Linux CI job has one)")
         args = ["b.txt", "a.txt", "-s", "b.txt"]
         (files / "a.txt").write_bytes(b"x\ty\n" * 500)
-        assert output(["width", "--max", "--", *args], cwd=files) == subprocess.run(
-            ["wc", "-L", "--", *args], capture_output=True, cwd=files, timeout=60
-        ).stdout
+        assert (
+            output(["width", "--max", "--", *args], cwd=files)
+            == subprocess.run(["wc", "-L", "--", *args], capture_output=True, cwd=files, timeout=60).stdout
+        )
 
     @pytest.mark.parametrize(
         "args, expected",
@@ -773,7 +779,7 @@ def test_name_quoting_at_the_edges_of_the_rule(name, printed, tmp_path):
     except UnicodeDecodeError:
         assert not printed
     lead = name[:1] if name[:1].isascii() else b""
-    shown = name.decode() if printed else f"'{lead.decode()}'$'{octal(name[len(lead):])}'"
+    shown = name.decode() if printed else f"'{lead.decode()}'$'{octal(name[len(lead) :])}'"
     message = f"termcols: {shown}: No such file or directory\n".encode()
     assert call(["width", os.fsdecode(name)], cwd=tmp_path)[2] == message
 
@@ -892,7 +898,10 @@ NUMBERED_FROM_1 = "byte/character positions are numbered from 1"
         ("2,,3", NUMBERED_FROM_1),
         ("3-2", "invalid decreasing range"),
         ("-0", "invalid decreasing range"),
-        ("99999999999999999999999-99999999999999999999998", "byte/character offset '99999999999999999999999' is too large"),
+        (
+            "99999999999999999999999-99999999999999999999998",
+            "byte/character offset '99999999999999999999999' is too large",
+        ),
         ("-", "invalid range with no endpoint: -"),
         ("1,-", "invalid range with no endpoint: -"),
         ("2-3-4", "invalid byte or character range"),

@@ -29,7 +29,7 @@ concept LineHandler = std::constructible_from<H, const Settings&> &&
     { H::streams } -> std::convertible_to<bool>;
     h.line(text, length, has_end);
     h.finish();
-} && (!H::streams || requires(H h, const std::uint8_t* text, Offset length) {
+} &&(!H::streams || requires(H h, const std::uint8_t* text, Offset length) {
     { h.partial(text, length) } -> std::same_as<Offset>;
 });
 

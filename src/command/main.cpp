@@ -151,9 +151,7 @@ struct Subcommand {
 std::string settle_cut(Settings& s);
 
 // cut's handler is the one its list asks for.
-bool run_cut(const Settings& s) {
-    return s.list == ListOf::bytes ? run_with<CutBytes>(s) : run_with<CutColumns>(s);
-}
+bool run_cut(const Settings& s) { return s.list == ListOf::bytes ? run_with<CutBytes>(s) : run_with<CutColumns>(s); }
 
 constexpr Option help_option{0, "help", false, OptionId::help, "      --help           display this help and exit\n"};
 constexpr Option version_option{0, "version", false, OptionId::version,
@@ -189,10 +187,10 @@ constexpr Option fold_options[] = {
     version_option,
 };
 constexpr Option cut_options[] = {
-    {'c', "characters", true, OptionId::column_list,
-     "  -c, --characters=LIST  select only these screen columns\n"},
+    {'c', "characters", true, OptionId::column_list, "  -c, --characters=LIST  select only these screen columns\n"},
     {0, "columns", true, OptionId::column_list, nullptr},
-    {'b', "bytes", true, OptionId::byte_list, "  -b, --bytes=LIST     select only these bytes, whatever the encoding\n"},
+    {'b', "bytes", true, OptionId::byte_list,
+     "  -b, --bytes=LIST     select only these bytes, whatever the encoding\n"},
     {0, "complement", false, OptionId::complement,
      "      --complement     select the columns or bytes the LIST does not name\n"},
     {0, "output-delimiter", true, OptionId::output_delimiter,
@@ -308,7 +306,8 @@ bool parse_number(std::string_view text, Offset& value) {
 
 // coreutils' LIST of positions: ranges N, N-M, N- and -M, separated by commas or
 // blanks, with its messages. The ranges come out sorted, and those that overlap
-// merged; adjacent ones stay apart, as the output delimiter goes between them. Gives the message of what is wrong, or an empty one.
+// merged; adjacent ones stay apart, as the output delimiter goes between them. Gives the message of what is wrong, or
+// an empty one.
 std::string parse_list(std::string_view text, std::vector<Range>& ranges) {
     ranges.clear();
     // A number past what 64 bits hold is refused, as coreutils refuses it; one past
@@ -347,8 +346,8 @@ std::string parse_list(std::string_view text, std::vector<Range>& ranges) {
             const unsigned digit = static_cast<unsigned>(c - '0');
             if (value > (UINT64_MAX - digit) / 10 || value * 10 + digit == UINT64_MAX) {
                 const std::string_view digits = text.substr(number_start);
-                return "byte/character offset " + quoted(digits.substr(0, digits.find_first_not_of("0123456789")), true) +
-                       " is too large";
+                return "byte/character offset " +
+                       quoted(digits.substr(0, digits.find_first_not_of("0123456789")), true) + " is too large";
             }
             value = value * 10 + digit;
         } else {
@@ -441,8 +440,7 @@ void apply(Parsed& p, OptionId id, std::string_view value) {
     case OptionId::ignored:
         return;
     case OptionId::fields:
-        usage_error("fields are not screen columns: -f, -d and -s are not offered (coreutils' cut has them)",
-                    p.sub);
+        usage_error("fields are not screen columns: -f, -d and -s are not offered (coreutils' cut has them)", p.sub);
     }
 }
 
