@@ -819,6 +819,8 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
         (["fold", "--tabs=0"], "invalid tab size: '0'", "fold"),
         (["width", "--tabs", "x"], "invalid tab size: 'x'", "width"),
         (["fold", "-z", "-L"], "invalid option -- 'L'", "fold"),
+        (["fold", "-3s"], "invalid number of columns: '3s'", "fold"),
+        (["cut", "-3"], "invalid option -- '3'", "cut"),
         (["width", "--encoding", "latin1"], "invalid encoding: 'latin1' (utf8, wide or narrow)", "width"),
         (["width", "--maximum"], "unrecognized option '--maximum'", "width"),
         (["width", "--max=1"], "option '--max' doesn't allow an argument", "width"),
@@ -844,6 +846,9 @@ def test_usage_errors(args, message, command):
         (["-sw", "3"], b"abc\ndef\ngh\n"),
         (["--width=4"], b"abcd\nefgh\n"),
         (["--wid", "4", "--sp"], b"abcd\nefgh\n"),  # long options may be shortened
+        (["-3"], b"abc\ndef\ngh\n"),  # coreutils' obsolete -WIDTH
+        (["-s3"], b"abc\ndef\ngh\n"),
+        (["-12", "-w", "5"], b"abcde\nfgh\n"),
     ],
 )
 def test_option_forms(args, expected):

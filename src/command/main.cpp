@@ -175,7 +175,8 @@ constexpr Option width_options[] = {
     version_option,
 };
 constexpr Option fold_options[] = {
-    {'w', "width", true, OptionId::width, "  -w, --width=WIDTH    columns per line (80)\n"},
+    {'w', "width", true, OptionId::width,
+     "  -w, --width=WIDTH    columns per line (80); -WIDTH too, as coreutils takes it\n"},
     {'s', "spaces", false, OptionId::spaces, "  -s, --spaces         break after the last blank that fits, if any\n"},
     {'b', "bytes", false, OptionId::count_bytes, "  -b, --bytes          count bytes rather than columns\n"},
     {'c', "characters", false, OptionId::count_characters,
@@ -492,6 +493,13 @@ void parse(Parsed& p, std::span<const Option> options, int argc, char** argv, in
             continue;
         }
         for (std::size_t k = 1; k < arg.size(); ++k) {
+            // fold's obsolete -WIDTH, in a cluster too (-s20): the rest of the word.
+            const auto width = std::find_if(options.begin(), options.end(),
+                                            [](const Option& candidate) { return candidate.id == OptionId::width; });
+            if (arg[k] >= '0' && arg[k] <= '9' && width != options.end()) {
+                apply(p, OptionId::width, arg.substr(k));
+                break;
+            }
             const auto o = std::find_if(options.begin(), options.end(),
                                         [&](const Option& candidate) { return candidate.short_name == arg[k]; });
             if (o == options.end()) usage_error("invalid option -- " + quoted(arg.substr(k, 1), true), p.sub);
