@@ -152,11 +152,17 @@ def test_an_interrupt_stops_the_shell_loop_that_runs_it():
     proc = subprocess.Popen(
         ["bash", "-c", script, TERMCOLS], stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True
     )
-    assert proc.stdout.readline() == b"start 1\n"
-    time.sleep(0.3)  # the program has started reading
-    os.killpg(proc.pid, signal.SIGINT)
-    out, err = proc.communicate(timeout=60)
-    assert (proc.returncode, out, err) == (-signal.SIGINT, b"", b"")
+    try:
+        assert proc.stdout.readline() == b"start 1\n"
+        time.sleep(0.3)  # the program has started reading
+        os.killpg(proc.pid, signal.SIGINT)
+        out, err = proc.communicate(timeout=10)
+        assert (proc.returncode, out, err) == (-signal.SIGINT, b"", b"")
+    finally:
+        # A loop that went on runs the program again, on /dev/zero: its group ends here.
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
 
 
 @pytest.mark.parametrize("sig, trap", [(signal.SIGINT, "INT"), (signal.SIGTERM, "TERM"), (signal.SIGHUP, "HUP")])
