@@ -1,21 +1,23 @@
-"""Whole-process timings of the `termcols` program beside coreutils `fold`, `cut -c`
+"""Whole-process timings of the `termcols` program beside coreutils' `fold`, `cut -c`
 and `wc -L` on the same input, with the peak memory of each process.
 
     python bench/cli_vs_coreutils.py [--repeats N] [--startup-repeats N] [--size MB]
-                                     [--column-fold "CMD ..."] [--termcols PATH] [--keep DIR]
+                                     [--sid "PREFIX ..."] [--termcols PATH] [--keep DIR]
 
 The program is taken from beside the running python (the venv into which the wheel is
-installed) unless --termcols names one. The peers are this machine's coreutils (on
-Debian 12, 9.1, whose fold and cut count bytes) and coreutils 9.10's column-aware
-`fold`, reached by default in the Debian sid chroot at /opt/termcols-ci/sid
-(`chroot /opt/termcols-ci/sid fold`; --column-fold names another, "" leaves it out).
+installed) unless --termcols names one. Start-up is timed beside this machine's `fold`
+(on Debian 12, coreutils 9.1); the rest beside coreutils 9.10's `fold`, `cut` and `wc`
+(column-aware `fold` and `wc -L`; its `cut -c` counts bytes), reached by default in the
+Debian sid chroot at /opt/termcols-ci/sid (`chroot /opt/termcols-ci/sid fold`; --sid
+names another prefix, "" takes this machine's).
 
-The input is about 29 MB of lines drawn from the hand-written sentences below (many
-scripts, combining marks, emoji), made anew each run from a fixed seed, and a file of
-the same size holding one single line. Every command reads its file on standard input
-and writes to /dev/null, in C.UTF-8. Each pair of commands runs `--repeats` times
-(start-up: `--startup-repeats`), taking turns; the tables give median wall times and,
-from three more runs of each under GNU time, the largest peak resident set size.
+The inputs are about 50 MB of lines drawn from the hand-written sentences below (many
+scripts, combining marks, emoji), 50 MB of ASCII words, both made anew each run from a
+fixed seed, and a file of the same size holding one single line, for memory. Every
+command reads its file on standard input and writes to /dev/null, in C.UTF-8. Each pair
+of commands runs `--repeats` times (start-up: `--startup-repeats`), taking turns; the
+tables give median wall times and, from three more runs of each under GNU time, the
+largest peak resident set size.
 """
 
 from __future__ import annotations
@@ -23,6 +25,7 @@ from __future__ import annotations
 import argparse
 import os
 import random
+import re
 import shlex
 import shutil
 import statistics
@@ -142,13 +145,25 @@ def version_of(argv: list[str]) -> str:
     return done.stdout.splitlines()[0] if done.returncode == 0 and done.stdout else "?"
 
 
+def make_ascii(path: Path, size: int) -> None:
+    """Lines of zero to thirty words of ASCII letters, until `size` bytes."""
+    rng = random.Random(SEED)
+    words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(1, 10))) for _ in range(2000)]
+    written = 0
+    with open(path, "wb") as f:
+        while written < size:
+            written += f.write((" ".join(rng.choice(words) for _ in range(rng.randint(0, 30))) + "\n").encode())
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--repeats", type=int, default=7)
     parser.add_argument("--startup-repeats", type=int, default=101)
-    parser.add_argument("--size", type=float, default=29.0, help="input size in MB (10^6 bytes)")
-    default_column_fold = f"chroot {SID} fold" if (SID / "usr/bin/fold").exists() and os.geteuid() == 0 else ""
-    parser.add_argument("--column-fold", default=default_column_fold, help="coreutils 9.10's fold, as a command")
+    parser.add_argument("--size", type=float, default=50.0, help="input size in MB (10^6 bytes)")
+    default_sid = f"chroot {SID}" if (SID / "usr/bin/fold").exists() and os.geteuid() == 0 else ""
+    parser.add_argument(
+        "--sid", default=default_sid, help="the prefix that runs coreutils 9.10's programs ('' for this machine's)"
+    )
     parser.add_argument("--termcols", default=str(Path(sys.executable).parent / "termcols"))
     parser.add_argument("--keep", type=Path, help="write the input files here and keep them")
     args = parser.parse_args()
@@ -159,78 +174,85 @@ def main() -> None:
             sys.exit(f"coreutils {tool} is not on PATH")
     # Column-aware tools count columns of multibyte characters only in a UTF-8 locale.
     env = dict(os.environ, LC_ALL="C.UTF-8")
-    column_fold = shlex.split(args.column_fold)
+    sid = shlex.split(args.sid)
 
     folder = args.keep or Path(tempfile.mkdtemp(prefix="termcols-bench-"))
     folder.mkdir(parents=True, exist_ok=True)
-    mixed, one_line, tiny = folder / "mixed.txt", folder / "one-line.txt", folder / "tiny.txt"
+    mixed, ascii_text = folder / "mixed.txt", folder / "ascii.txt"
+    one_line, tiny = folder / "one-line.txt", folder / "tiny.txt"
     size = int(args.size * 1e6)
     make_mixed(mixed, size)
+    make_ascii(ascii_text, size)
     make_one_line(one_line, size)
     tiny.write_bytes(b"hello world\n")
-    with open(mixed, "rb") as f:
-        lines = sum(block.count(b"\n") for block in iter(lambda: f.read(1 << 20), b""))
+
+    def lines_of(path: Path) -> int:
+        with open(path, "rb") as f:
+            return sum(block.count(b"\n") for block in iter(lambda: f.read(1 << 20), b""))
 
     print(
-        f"input: {mixed.stat().st_size / 1e6:.1f} MB, {lines} lines of mixed scripts; "
+        f"input: {mixed.stat().st_size / 1e6:.1f} MB, {lines_of(mixed)} lines of mixed scripts; "
+        f"{ascii_text.stat().st_size / 1e6:.1f} MB, {lines_of(ascii_text)} lines of ASCII; "
         f"one-line file {one_line.stat().st_size / 1e6:.1f} MB"
     )
-    print(f"{version_of([termcols])}; {version_of(['fold'])}", end="")
-    print(f"; column-aware: {version_of(column_fold)} ({' '.join(column_fold)})" if column_fold else "")
+    peer_version = version_of([*sid, "fold"])
+    print(f"{version_of([termcols])}; {version_of(['fold'])}; peers: {peer_version} ({' '.join(sid) or 'PATH'})")
     print(
         f"median wall time of {args.repeats} runs each ({args.startup_repeats} for start-up), "
         "the two commands of a row taking turns\n"
     )
+    peer_name = re.sub(r".*\) ", "", peer_version)
 
-    # (task, peer's name, peer, ours, input, goal)
-    startup = ("start-up: fold -w 4, one line", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"])
-    rows = [(*startup, tiny, 2.0)]
-    for name, peer, ours in [
-        ("fold -w 40", ["fold", "-w", "40"], [termcols, "fold", "-w", "40"]),
-        ("fold -s -w 40", ["fold", "-s", "-w", "40"], [termcols, "fold", "-s", "-w", "40"]),
-        ("cut -c 5-30", ["cut", "-c", "5-30"], [termcols, "cut", "-c", "5-30"]),
-    ]:
-        rows.append((name, peer[0] + " 9.1", peer, ours, mixed, 1.0))
-    if column_fold:
-        for options in (["-w", "40"], ["-s", "-w", "40"]):
-            name = "fold " + " ".join(options)
-            rows.append((name, "fold 9.10", column_fold + options, [termcols, "fold", *options], mixed, 0.5))
-    rows.append(("width --max", "wc -L", ["wc", "-L"], [termcols, "width", "--max"], mixed, 0.5))
+    # (task, input's name, peer's name, peer, ours, input, goal)
+    rows = [
+        ("start-up: fold -w 4, one line", "", "fold 9.1", ["fold", "-w", "4"], [termcols, "fold", "-w", "4"], tiny, 1.0)
+    ]
+    tasks = [
+        (["fold", "-w", "40"], ["fold", "-w", "40"]),
+        (["fold", "-s", "-w", "40"], ["fold", "-s", "-w", "40"]),
+        (["wc", "-L"], ["width", "--max"]),
+        (["cut", "-c", "5-30"], ["cut", "-c", "5-30"]),
+        (["cut", "-c", "1-3,10-20,40-"], ["cut", "-c", "1-3,10-20,40-"]),
+    ]
+    for data, label in ((mixed, "mixed"), (ascii_text, "ASCII")):
+        for peer, ours in tasks:
+            rows.append((" ".join(ours), label, f"{peer[0]} {peer_name}", [*sid, *peer], [termcols, *ours], data, 0.5))
 
-    header = f"| {'task':<30} | {'peer':<9} | {'peer':>9} | {'termcols':>9} | {'ratio':>6} | {'goal':>6} | {'':<6} |"
+    header = (
+        f"| {'task':<30} | {'input':<5} | {'peer':<10} | {'peer':>9} | {'termcols':>9} | {'ratio':>6} "
+        f"| {'goal':>6} | {'':<6} |"
+    )
     print(header)
     print("|" + "|".join("-" * len(cell) for cell in header.split("|")[1:-1]) + "|")
-    for name, peer_name, peer, ours, path, goal in rows:
+    for name, label, peer_name_shown, peer, ours, path, goal in rows:
         repeats = args.startup_repeats if path is tiny else args.repeats
         peer_time, our_time = measure_pair(peer, ours, path, repeats, env)
         ratio = our_time / peer_time
         verdict = "met" if ratio <= goal else "missed"
         shown = [f"{t * 1e3:>7.2f}ms" if path is tiny else f"{t:>8.3f}s" for t in (peer_time, our_time)]
         print(
-            f"| {name:<30} | {peer_name:<9} | {shown[0]:>9} | {shown[1]:>9} | {ratio:>5.2f}x | {goal:>5.1f}x "
-            f"| {verdict:<6} |"
+            f"| {name:<30} | {label:<5} | {peer_name_shown:<10} | {shown[0]:>9} | {shown[1]:>9} | {ratio:>5.2f}x "
+            f"| {goal:>5.1f}x | {verdict:<6} |"
         )
 
     print(
-        "\nlargest peak RSS of three runs each under GNU time; goal: termcols <= the peer's peak plus the longest "
-        "line\n"
+        "\nlargest peak RSS of three runs each under GNU time, beside this machine's coreutils; goal: termcols <= "
+        "the peer's peak plus the longest line\n"
     )
     header = (
-        f"| {'task':<16} | {'file':<9} | {'peer':<9} | {'peer RSS':>10} | {'termcols RSS':>12} "
+        f"| {'task':<22} | {'file':<9} | {'peer':<9} | {'peer RSS':>10} | {'termcols RSS':>12} "
         f"| {'goal':>10} | {'':<6} |"
     )
     print(header)
     print("|" + "|".join("-" * len(cell) for cell in header.split("|")[1:-1]) + "|")
     longest = {mixed: max(map(len, mixed.read_bytes().split(b"\n"))), one_line: one_line.stat().st_size}
-    for name, peer_name, peer, ours, path, _ in rows:
-        if path is tiny or peer_name == "fold 9.10":
-            continue
+    for peer, ours in tasks:
         for data, label in ((mixed, "lines"), (one_line, "one line")):
-            peer_kib, our_kib = peak_kib(peer, data, env), peak_kib(ours, data, env)
+            peer_kib, our_kib = peak_kib(peer, data, env), peak_kib([termcols, *ours], data, env)
             goal_kib = peer_kib + longest[data] / 1024
             verdict = "met" if our_kib <= goal_kib else "missed"
             print(
-                f"| {name:<16} | {label:<9} | {peer_name:<9} | {peer_kib / 1024:>6.1f} MiB "
+                f"| {' '.join(ours):<22} | {label:<9} | {peer[0] + ' 9.1':<9} | {peer_kib / 1024:>6.1f} MiB "
                 f"| {our_kib / 1024:>8.1f} MiB | {goal_kib / 1024:>6.1f} MiB | {verdict:<6} |"
             )
     if args.keep is None:

@@ -1,9 +1,12 @@
 """The `termcols` command as the installed wheel puts it (the venv's bin/), run
 as a process: what it prints for each command, option and input.
 
-Expected outputs are worked out from the column widths: ASCII letters, blanks,
-tabs and undecodable bytes 1; combining marks (U+0300..U+036F) 0; CJK, kana,
-Hangul syllables, full-width forms, U+3000 and emoji 2.
+Expected outputs are worked out from the column widths: ASCII letters, blanks
+and undecodable bytes 1; combining marks (U+0300..U+036F) 0; CJK, kana, Hangul
+syllables, full-width forms, U+3000 and emoji 2. In width and fold a tab moves to
+the next multiple of 8, a backspace one column back and a carriage return to
+column 0; in cut each of them is one column, as the width table has it. Where the
+text is ASCII, coreutils' own fold, cut and wc -L (any version) are the judges.
 """
 
 import os
@@ -54,8 +57,9 @@ def across_blocks(args, stdin):
     turn falls at the end of a block: the input then follows a line of padding that
     fills the block up to there."""
     expected = output(args, stdin)
+    line_end = b"\0" if {"-z", "--zero-terminated"} & set(args) else b"\n"
     for cut in range(1, len(stdin)):
-        padding = b"p" * (BLOCK - cut - 1) + b"\n"
+        padding = b"p" * (BLOCK - cut - 1) + line_end
         assert from_file(args, padding + stdin) == from_file(args, padding) + expected, cut
     return expected
 
@@ -144,16 +148,37 @@ class TestSample:
         (b"abcd\r\nef\r\n", ["-w", "2"], b"ab\r\ncd\r\nef\r\n"),  # CRLF lines break with CRLF
         (b"abcd\r\nefgh\n", ["-w", "2"], b"ab\r\ncd\r\nef\ngh\n"),  # each line its own ending
         (b"abc", ["-w", "2"], b"ab\nc"),  # no line ending is added at the end
-        (b"ab\r", ["-w", "2"], b"ab\n\r"),  # a CR without LF is text
+        (b"ab\r", ["-w", "2"], b"ab\r"),  # a CR without LF is text, back to column 0
+        (b"abc\rdef\n", ["-w", "3"], b"abc\rdef\n"),
+        (b"ab\bcd\n", ["-w", "2"], b"ab\bc\nd\n"),  # a backspace takes a column back
+        (b"\b\bab\n", ["-w", "2"], b"\b\bab\n"),  # never below column 0
         (b"\n\n", ["-w", "2"], b"\n\n"),
         (b"", ["-w", "2"], b""),
-        (b"a\tb\n", ["-w", "2"], b"a\t\nb\n"),  # a tab is one column
+        (b"a\tb\n", ["-w", "2"], b"a\n\t\nb\n"),  # a tab to column 8 goes alone
+        (b"a\tb\n", ["-w", "9"], b"a\tb\n"),
+        (b"a\tb\n", ["-w", "8"], b"a\t\nb\n"),
+        (b"\t\rab\n", ["-w", "4"], b"\t\rab\n"),  # after what goes alone, what moves back may follow
+        (u8("日\rab\n"), ["-w", "1"], u8("日\ra\nb\n")),
+        (u8("ab\t\u0301x\n"), ["-w", "8"], u8("ab\t\u0301\nx\n")),  # a mark stays with its tab
+        (b"a\tb\n", ["--tabs=4", "-w", "5"], b"a\tb\n"),
+        (b"a\tb\n", ["--tabs", "3", "-w", "3"], b"a\t\nb\n"),
+        (u8("日\t日\n"), ["-w", "9"], u8("日\t\n日\n")),
+        (b"a\tb\bc\rd\n", ["-b", "-w", "2"], b"a\t\nb\b\nc\r\nd\n"),  # -b: each byte one column
+        (u8("日本e\u0301x\n"), ["-c", "-w", "2"], u8("日本\ne\u0301\nx\n")),  # -c: each character one
+        (u8("日本\n"), ["--characters", "-w", "1"], u8("日\n本\n")),
+        (u8("ab\tc\n"), ["-c", "-w", "8"], u8("ab\t\nc\n")),  # -c moves over tabs as on a screen
+        (u8("日本\n"), ["--bytes", "-w", "2"], b"\xe6\x97\n\xa5\xe6\n\x9c\xac\n"),
+        (b"a\x00bc\x00", ["-z", "-w", "2"], b"a\x00bc\x00"),  # NUL ends a line
+        (b"abc\x00d", ["-z", "-w", "2"], b"ab\x00c\x00d"),
+        (b"ab\r\x00", ["-z", "-w", "1"], b"a\x00b\r\x00"),  # before NUL a CR is text, no CRLF ending
+        (b"abc\ndef\n", ["--zero-terminated", "-w", "5"], b"abc\nd\x00ef\n"),
         (b"\xff\xfe\xfd\n", ["-w", "2"], b"\xff\xfe\n\xfd\n"),
         (b"\xe6\x97\xe6\x97\xa5\n", ["-w", "2"], b"\xe6\x97\n\xe6\x97\xa5\n"),  # a cut-short sequence: 2 columns
         (u8("日本 語のテキスト\n"), ["-s", "-w", "6"], u8("日本 \n語のテ\nキスト\n")),
         (b"abc defgh\n", ["-s", "-w", "4"], b"abc \ndefg\nh\n"),
         (u8("ab \u0301cd\n"), ["-s", "-w", "4"], u8("ab \u0301\ncd\n")),  # a mark on the blank stays with it
-        (b"a\tbc d\n", ["-s", "-w", "3"], b"a\t\nbc \nd\n"),  # a tab is a blank
+        (b"a b\tcd\n", ["-s", "-w", "9"], b"a b\t\ncd\n"),  # a tab is a blank
+        (b"ab cd\tef\n", ["-s", "-w", "7"], b"ab \ncd\n\t\nef\n"),  # after the break it reaches column 8
         (u8("日日\n"), ["-s", "-w", "1"], u8("日\n日\n")),
         (b"a\xe6\x97\xa5b\n", ["--encoding", "utf8", "-w", "2"], b"a\n\xe6\x97\xa5\nb\n"),
         (b"\x93\xfa\x96\x7bA\n", ["--encoding", "wide", "-w", "3"], b"\x93\xfa\n\x96\x7bA\n"),
@@ -166,16 +191,59 @@ def test_fold(stdin, args, expected):
     assert across_blocks(["fold", *args], stdin) == expected
 
 
-@pytest.mark.skipif(shutil.which("fold") is None, reason="no coreutils fold")
+def coreutils(name):
+    """A skip mark where the coreutils program `name` is not on PATH: every Linux CI job has it."""
+    return pytest.mark.skipif(
+        shutil.which(name) is None, reason=f"no coreutils {name} on PATH (every Linux CI job has one)"
+    )
+
+
+def by_coreutils(args, stdin):
+    done = subprocess.run(args, input=stdin, capture_output=True, env=dict(os.environ, LC_ALL="C"), timeout=60)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+# ASCII lines with the bytes that move a screen's cursor: on ASCII a column is a byte
+# but for those, so any coreutils is a fair judge of fold, cut and wc -L. None ends in
+# CRLF, whose CR this program takes as part of the ending.
+ascii_lines = st.lists(
+    st.lists(st.sampled_from([b"a", b"b", b" ", b" ", b"\t", b"\b", b"\r"]), max_size=30).map(b"".join), max_size=4
+).map(lambda lines: b"".join(line + (b"a\n" if line.endswith(b"\r") else b"\n") for line in lines))
+
+
+@coreutils("fold")
+@settings(max_examples=200, deadline=None)
+@given(data=ascii_lines, width=st.integers(1, 12), options=st.sampled_from([[], ["-s"], ["-b"], ["-b", "-s"]]))
+def test_fold_agrees_with_coreutils_on_ascii(data, width, options):
+    args = [*options, "-w", str(width)]
+    assert output(["fold", *args], data) == by_coreutils(["fold", *args], data)
+
+
+@coreutils("fold")
 @pytest.mark.parametrize("width", [1, 3, 4, 5, 7, 10])
 @pytest.mark.parametrize(
     "text",
-    [b"hello world", b"a bb ccc dddd eeeee", b"  leading and trailing  ", b"nospaceatallinthisline", b"x  y   z"],
+    [b"hello world", b"a bb ccc dddd eeeee", b"  leading and trailing  ", b"nospaceatallinthisline", b"x  y   z"]
+    + [b"\tab\tcd ef\tgh", b"ab\bcd \b\bef", b"abc def\rgh ij"],
 )
 def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
-    # On ASCII text without tabs a column is a byte, so any coreutils is a fair judge.
-    expected = subprocess.run(["fold", "-s", "-w", str(width)], input=text + b"\n", capture_output=True).stdout
-    assert output(["fold", "-s", "-w", str(width)], text + b"\n") == expected
+    args = ["-s", "-w", str(width)]
+    assert output(["fold", *args], text + b"\n") == by_coreutils(["fold", *args], text + b"\n")
+
+
+@coreutils("fold")
+def test_fold_folds_at_80_by_default():
+    data = b"".join(b"x" * n + b" \t" * (n % 3) + b"\n" for n in range(75, 170, 7))
+    assert output(["fold"], data) == by_coreutils(["fold"], data)
+
+
+@coreutils("wc")
+@settings(max_examples=100, deadline=None)
+@given(data=ascii_lines.map(lambda data: data.replace(b"\b", b"")))
+def test_width_max_agrees_with_wc_on_ascii(data):
+    # wc -L leaves a backspace uncounted (it does not move back): none here.
+    assert output(["width", "--max"], data).strip() == by_coreutils(["wc", "-L"], data).strip()
 
 
 @pytest.mark.parametrize(
@@ -198,14 +266,46 @@ def test_fold_at_blanks_agrees_with_coreutils_on_ascii(text, width):
         (u8("a\U0001f600b\n"), "2-3", u8("\U0001f600\n")),
         (u8("a\U0001f600b\n"), "3-4", b"b\n"),
         (b"abc\r\nxyz\r\n", "2-2", b"b\r\ny\r\n"),
-        (b"abc", "1-1", b"a"),
-        (b"ab\r", "2-3", b"b\r"),  # a CR without LF is text, one column
+        (b"abc", "1-1", b"a\n"),  # the last line gets an ending, as coreutils gives it
+        (b"ab\r", "2-3", b"b\r\n"),  # a CR without LF is text, one column
+        (b"a\tb\bc\n", "2-4", b"\tb\b\n"),  # a tab and a backspace one column each, as in coreutils
+        (u8("ab日cd\n"), "1,5", b"ac\n"),
+        (u8("ab日cd\n"), "5,1", b"ac\n"),  # pieces in the line's order
+        (u8("ab日cd\n"), "4-5,1-3", b"abc\n"),  # 日 crosses from 3 into 4
+        (u8("ab日cd\n"), "1-2,3-4", u8("ab日\n")),
+        (u8("ab日cd\n"), "1-3,2-4", u8("ab日\n")),  # overlapping: one range
+        (u8("ab日cd\n"), "2 3-", u8("b日cd\n")),  # blanks separate too
+        (u8("a日\u0301b\n"), "1,4", b"ab\n"),
+        (u8("a日\u0301b\n"), "2-3", u8("日\u0301\n")),
         (b"a\xffb\n", "2-2", b"\xff\n"),
         (b"A\x93\xfa\x96\x7b\n", "2-3", b"\x93\xfa\n"),  # under utf8 each of these bytes is a column
     ],
 )
 def test_cut(stdin, columns, expected):
     assert across_blocks(["cut", "-c", columns], stdin) == expected
+
+
+@pytest.mark.parametrize(
+    "stdin, args, expected",
+    [
+        (u8("ab日cd\n"), ["--complement", "-c", "3-4"], b"abcd\n"),
+        (u8("ab日cd\n"), ["--complement", "-c", "3"], b"abcd\n"),  # 日 lies half in the gaps
+        (u8("ab日cd\n"), ["--complement", "-c", "2,5", "--output-delimiter=:"], u8("a:日:d\n")),
+        (u8("ab日cd\n"), ["-c", "1-2,3-4,6", "--output-delimiter=:"], u8("ab:日:d\n")),  # adjacent ranges apart
+        (u8("ab日cd\n"), ["-c", "1-3,5", "--output-delimiter", "日"], u8("ab日c\n")),
+        (u8("ab日cd\n"), ["-c", "3,5-", "--output-delimiter=:"], b"cd\n"),  # 3 selects nothing: no delimiter
+        (u8("ab日cd\n"), ["-c", "1-", "--complement"], b"\n"),
+        (u8("ab日cd\n"), ["-b", "3-5"], u8("日") + b"\n"),
+        (u8("ab日cd\n"), ["-b", "4"], u8("日")[1:2] + b"\n"),  # a byte whatever the encoding
+        (b"abc\r\nd", ["-b", "3-4"], b"c\r\n\n"),  # -b: a CR is a byte
+        (b"abcd", ["-b", "2-", "--complement"], b"a\n"),
+        (b"a\x00bcd\x00efg", ["-z", "-c", "2-3"], b"\x00cd\x00fg\x00"),
+        (b"a\nb\x00cd", ["--zero-terminated", "-b", "2"], b"\n\x00d\x00"),
+        (b"abc\n", ["-n", "-b", "2"], b"b\n"),
+    ],
+)
+def test_cut_lists(stdin, args, expected):
+    assert across_blocks(["cut", *args], stdin) == expected
 
 
 @pytest.mark.parametrize(
@@ -229,8 +329,14 @@ def test_cut_bytes(encoding, stdin, columns, expected):
         (u8("ab\r\n日本\n\n\u0301\n"), b"2\n4\n0\n0\n"),  # CR is part of the line ending
         (b"\r\n", b"0\n"),
         (b"last line", b"9\n"),
-        (b"ab\r", b"3\n"),
-        (b"a\r\r\n", b"2\n"),
+        (b"ab\r", b"2\n"),  # a CR without LF is text: back to column 0
+        (b"a\r\r\n", b"1\n"),
+        (b"abc\rx\n", b"3\n"),  # the furthest column reached
+        (b"abc\bx\n", b"3\n"),  # a backspace takes a column back (wc -L leaves it uncounted)
+        (b"\b\bx\n", b"1\n"),  # never below column 0
+        (b"a\tb\n", b"9\n"),
+        (u8("日\t\t日\n"), b"18\n"),
+        (b"\x0c\x0bx\x1b\n", b"4\n"),  # other controls take the table's column
         (b"", b""),
         (b"\x0e\x0f\x7f\n", b"0\n"),  # shift-out, shift-in and DEL take no column
         # The module's lenient reading of UTF-8, where Python's codec would refuse:
@@ -262,6 +368,19 @@ def test_width_bytes(encoding, stdin, expected):
     assert across_blocks(["width", "--encoding", encoding], stdin) == expected
 
 
+@pytest.mark.parametrize(
+    "args, stdin, expected",
+    [
+        (["--tabs=4"], b"a\tb\n", b"5\n"),
+        (["--tabs", "1"], b"\t\t\n", b"2\n"),
+        (["-z"], b"a\tb\nc\x00de\r\x00", b"11\n2\n"),  # NUL ends a line; LF, and CR before NUL, are text
+        (["--zero-terminated", "--max"], b"abc\x00d", b"3\n"),
+    ],
+)
+def test_width_options(args, stdin, expected):
+    assert output(["width", *args], stdin) == expected
+
+
 def test_width_max_of_no_input_is_0():
     assert output(["width", "--max"]) == b"0\n"
 
@@ -285,12 +404,12 @@ def test_lines_longer_than_a_block():
     [
         (b"abc " * 9000, ["-s", "-w", "4"], b"abc \n" * 9000),
         (u8("日") * 9000, ["-w", "1"], u8("日\n") * 9000),
-        (b"ab\r" * 9000 + b"\r", ["-w", "3"], b"ab\r\r\n" * 9000),
+        (b"a\t" * 9000, ["-w", "8"], b"a\t\n" * 9000),
         (b"xy" * 90000 + b"\r", ["-w", "2"], b"xy\r\n" * 90000),
     ],
     # Short ids: pytest puts the id in every child's environment, where one of these
     # lines would pass the kernel's limit on a single string.
-    ids=["blanks", "wide", "lone-cr", "ending-cr"],
+    ids=["blanks", "wide", "tabs", "ending-cr"],
 )
 def test_fold_of_a_line_of_many_pieces(line, args, expected):
     assert output(["fold", *args], line + b"\n") == expected
@@ -348,21 +467,37 @@ def lines_of(data):
     return [] if not data else lines
 
 
+CONTROLS = (b"\t", b"\b", b"\r")
+
+
 def characters(text):
     """The characters of a line under utf8, as the module's decoder steps through them,
     with the width calc_width gives each alone; a zero-width one joins the character
-    before it (at the start, a group of no columns)."""
+    before it (at the start, a group of no columns). A tab, backspace or carriage
+    return begins a group of its own, whose columns cursor_after() counts."""
     groups = [[b"", 0]]
     pos = 0
     while pos < len(text):
         after = termcols.decode_one(text, pos)[1]
         char = text[pos:after]
         width = termcols.calc_width(char)
-        if width:
+        if width or char in CONTROLS:
             groups.append([b"", width])
         groups[-1][0] += char
         pos = after
     return [g for g in groups if g[0]]
+
+
+def cursor_after(col, group, tab_stop=8):
+    """The screen column after a group that starts at col."""
+    first = group[0][:1]
+    if first == b"\t":
+        return col + tab_stop - col % tab_stop
+    if first == b"\b":
+        return max(col - 1, 0)
+    if first == b"\r":
+        return 0
+    return col + group[1]
 
 
 def fold_by_characters(text, width, at_blanks):
@@ -371,16 +506,15 @@ def fold_by_characters(text, width, at_blanks):
     groups = characters(text)
     pieces, i = [], 0
     while True:
+        # What does not fit alone goes alone, with what moves the cursor back after it.
         col, j = 0, i
-        while j < len(groups) and col + groups[j][1] <= width:
-            col += groups[j][1]
+        while j < len(groups) and (cursor_after(col, groups[j]) <= width or j == i):
+            col = cursor_after(col, groups[j])
             j += 1
         if j == len(groups):
             pieces.append(groups[i:])
             break
-        if j == i:
-            j = i + 1
-        elif at_blanks:
+        if at_blanks:
             blanks = [k for k in range(i, j) if groups[k][0][:1] in (b" ", b"\t")]
             if blanks:
                 j = blanks[-1] + 1
@@ -421,23 +555,89 @@ def test_fold_is_lossless(data, width, spaces, encoding):
     assert b"".join(pieces) == folded  # line after line
 
 
-def cut_by_characters(text, first, last):
-    """Columns first..last of one line, from its characters one by one."""
-    kept, col = [], 0
+END = 10**30  # past every line
+
+
+def ranges_of(spec, complement=False):
+    """The ranges a LIST names, sorted, the overlapping ones merged (adjacent ones stay
+    apart); with complement, the runs of positions they leave out."""
+    ranges = []
+    for item in spec.split(","):
+        first, dash, last = item.partition("-")
+        ranges.append((int(first or 1), (int(last) if last else END) if dash else int(first)))
+    merged = []
+    for first, last in sorted(ranges):
+        if merged and first <= merged[-1][1]:
+            merged[-1] = (merged[-1][0], max(merged[-1][1], last))
+        else:
+            merged.append((first, last))
+    if not complement:
+        return merged
+    gaps, position = [], 1
+    for first, last in merged:
+        if first > position:
+            gaps.append((position, first - 1))
+        position = last + 1
+    return gaps + ([(position, END)] if position < END else [])
+
+
+def cut_by_characters(text, ranges, delimiter=b""):
+    """The columns of one line inside the ranges, from its characters one by one: a
+    character is kept where one range holds all its columns; leading marks where a
+    range starts at 1. The delimiter goes between the pieces of different ranges."""
+    pieces, col = {}, 0
     for chars, width in characters(text):
-        if (width == 0 and first == 1) or (width and first <= col + 1 and col + width <= last):
-            kept.append(chars)
+        for k, (first, last) in enumerate(ranges):
+            if (width == 0 and first == 1) or (width and first <= col + 1 and col + width <= last):
+                pieces[k] = pieces.get(k, b"") + chars
         col += width
-    return b"".join(kept)
+    return delimiter.join(pieces[k] for k in sorted(pieces))
+
+
+def a_list(items):
+    return ",".join(f"{first}-{first + span}" if span else f"{first}" for first, span in items)
+
+
+lists = st.lists(st.tuples(st.integers(1, 9), st.integers(0, 6)), min_size=1, max_size=3).map(a_list) | st.builds(
+    lambda first, rest: f"{first}-" + (f",{rest}" if rest else ""), st.integers(1, 9), st.sampled_from(["", "-2", "4"])
+)
 
 
 @settings(max_examples=300, deadline=None)
-@given(data=text_lines, first=st.integers(1, 9), span=st.integers(0, 9), to_end=st.booleans())
-def test_cut_takes_the_characters_inside_the_range(data, first, span, to_end):
-    last = 10**30 if to_end else first + span
-    cut = output(["cut", "-c", f"{first}-" if to_end else f"{first}-{last}"], data)
-    expected = b"".join(cut_by_characters(text, first, last) + ending for text, ending in lines_of(data))
-    assert cut == expected
+@given(data=text_lines, spec=lists, complement=st.booleans(), delimiter=st.sampled_from([None, "", ":", "<>"]))
+def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, delimiter):
+    args = ["cut", "-c", spec] + (["--complement"] if complement else [])
+    args += [] if delimiter is None else [f"--output-delimiter={delimiter}"]
+    joint = (delimiter or "").encode()
+    expected = b"".join(
+        cut_by_characters(text, ranges_of(spec, complement), joint) + (ending or b"\n")
+        for text, ending in lines_of(data)
+    )
+    assert output(args, data) == expected
+
+
+@coreutils("cut")
+@settings(max_examples=200, deadline=None)
+@given(
+    data=st.binary(max_size=40) | ascii_lines,
+    spec=lists,
+    options=st.sampled_from(
+        [[], ["--complement"], ["--output-delimiter=:"], ["--complement", "--output-delimiter=<>"]]
+    ),
+    z=st.booleans(),
+)
+def test_cut_bytes_agree_with_coreutils(data, spec, options, z):
+    args = ["-b", spec, *options] + (["-z"] if z else [])
+    assert output(["cut", *args], data) == by_coreutils(["cut", *args], data)
+
+
+@coreutils("cut")
+@settings(max_examples=100, deadline=None)
+@given(data=ascii_lines.map(lambda data: data.replace(b"\r", b"")), spec=lists, complement=st.booleans())
+def test_cut_columns_agree_with_coreutils_on_ascii(data, spec, complement):
+    # coreutils counts a tab or backspace as one, as the width table does.
+    args = ["-c", spec, "--output-delimiter=:"] + (["--complement"] if complement else [])
+    assert output(["cut", *args], data) == by_coreutils(["cut", *args], data)
 
 
 class TestFiles:
@@ -449,21 +649,56 @@ class TestFiles:
         (tmp_path / "dir").mkdir()
         return tmp_path
 
-    @pytest.mark.parametrize("bad, reason", [("missing.txt", "No such file or directory"), ("dir", "Is a directory")])
-    def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad, reason):
+    @pytest.mark.parametrize(
+        "bad, reason, shown",
+        [
+            ("missing.txt", "No such file or directory", b""),
+            ("dir", "Is a directory", b"      0 dir\n"),  # opened: its figure, as wc gives it
+        ],
+    )
+    def test_unreadable_file_is_reported_and_the_rest_done(self, files, bad, reason, shown):
         message = f"termcols: {bad}: {reason}\n".encode()
-        assert call(["width", "a.txt", bad, "b.txt"], cwd=files) == (1, b"4\n3\n", message)
+        # wc -L's layout: the figures as wide as the digits of all the files' bytes
+        # (7 where one is no regular file), each with its file's name.
+        figures = b" 4 a.txt\n" + shown + b" 3 b.txt\n" + b" 4 total\n"
+        if shown:
+            figures = figures.replace(b" 4 ", b"      4 ").replace(b" 3 ", b"      3 ")
+        assert call(["width", "--max", "a.txt", bad, "b.txt"], cwd=files) == (1, figures, message)
+        assert call(["width", "a.txt", bad, "b.txt"], cwd=files)[0::2] == (1, message)
+
+    def test_each_line_with_its_file_name(self, files):
+        assert output(["width", "a.txt", "b.txt", "a.txt"], cwd=files) == b" 4 a.txt\n 3 b.txt\n 4 a.txt\n"
 
     def test_dash_reads_standard_input_in_its_place(self, files):
-        assert call(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n", cwd=files) == (0, b"4\n2\n3\n", b"")
-
-    def test_max_over_all_files(self, files):
-        assert output(["width", "--max", "b.txt", "a.txt"], cwd=files) == b"4\n"
+        expected = b"      4 a.txt\n      2 -\n      3 b.txt\n"
+        assert call(["width", "a.txt", "-", "b.txt"], stdin=b"xy\n", cwd=files) == (0, expected, b"")
 
     @pytest.mark.parametrize(
         "args, expected",
         [
-            (["width", "a.txt", "--max", "b.txt"], b"4\n"),
+            (["--max", "b.txt", "a.txt"], b" 3 b.txt\n 4 a.txt\n 4 total\n"),  # 11 bytes: two digits
+            (["-L", "b.txt", "a.txt", "b.txt"], b" 3 b.txt\n 4 a.txt\n 3 b.txt\n 4 total\n"),
+            (["--max-line-length", "b.txt"], b"3\n"),  # one file: the figure alone
+            (["--max", "missing.txt", "a.txt"], b"4 a.txt\n4 total\n"),  # wc's width 1 where the first has no status
+        ],
+    )
+    def test_max_over_all_files(self, files, args, expected):
+        assert call(["width", *args], cwd=files)[1] == expected
+
+    def test_width_of_many_files_agrees_with_wc(self, files):
+        if shutil.which("wc") is None:
+            pytest.skip("no coreutils wc on PATH (every Linux CI job has one)")
+        args = ["b.txt", "a.txt", "-s", "b.txt"]
+        (files / "a.txt").write_bytes(b"x\ty\n" * 500)
+        assert (
+            output(["width", "--max", "--", *args], cwd=files)
+            == subprocess.run(["wc", "-L", "--", *args], capture_output=True, cwd=files, timeout=60).stdout
+        )
+
+    @pytest.mark.parametrize(
+        "args, expected",
+        [
+            (["width", "a.txt", "--max"], b"4\n"),
             (["fold", "a.txt", "-w", "2", "b.txt"], u8("日\n本\nab\nc\n")),
             (["cut", "b.txt", "-c", "2", "a.txt"], b"b\n\n"),
             (["cut", "-c", "3-4", "--", "a.txt"], u8("本\n")),
@@ -475,7 +710,7 @@ class TestFiles:
     def test_files_before_between_and_after_options(self, files, args, expected):
         if expected is None:
             status, out, err = call(args, cwd=files)
-            assert (status, out, err) == (1, b"6\n", b"termcols: --max: No such file or directory\n")
+            assert (status, out, err) == (1, b"6 -s\n", b"termcols: --max: No such file or directory\n")
         else:
             assert output(args, cwd=files) == expected
 
@@ -501,9 +736,52 @@ def test_names_are_quoted_as_coreutils_quotes_them(name, shown, tmp_path):
     assert err == f"termcols: {shown}: No such file or directory\n".encode()
 
 
-def test_undecodable_name_is_quoted_byte_by_byte(tmp_path):
-    name = os.fsdecode(b"x\xff")
-    assert call(["width", name], cwd=tmp_path)[2] == b"termcols: 'x'$'\\377': No such file or directory\n"
+def octal(data):
+    return "".join(f"\\{b:03o}" for b in data)
+
+
+# The edges of the shell-escape rule: a character is written as it is where Python's
+# strict codec decodes it and it is no control (C0, DEL, C1); each byte of anything
+# else is escaped. Each edge stands beside the case one step inside it.
+@pytest.mark.parametrize(
+    "name, printed",
+    [
+        (b"x\xff", False),
+        (b"\x80", False),  # a continuation byte alone
+        (b"\xe6\x97", False),  # cut short
+        (b"\xc2\x9f", False),  # U+009F, the last C1 control
+        (b"\xc2\xa0", True),  # U+00A0
+        (b"\xc2\x80", False),  # U+0080, the first C1 control
+        (b"\xc0\xaf", False),  # overlong forms of "/", in 2, 3 and 4 bytes
+        (b"\xe0\x80\xaf", False),
+        (b"\xf0\x80\x80\xaf", False),
+        (b"\xdf\xbf", True),  # U+07FF, the last 2-byte form ...
+        (b"\xe0\xa0\x80", True),  # ... and U+0800, the first 3-byte one
+        (b"\xe0\x9f\xbf", False),  # U+07FF overlong in 3 bytes
+        (b"\xed\x9f\xbf", True),  # U+D7FF, the last before the surrogates
+        (b"\xed\xa0\x80", False),  # U+D800, the first surrogate
+        (b"\xed\xbf\xbf", False),  # U+DFFF, the last surrogate
+        (b"\xee\x80\x80", True),  # U+E000, the first after them
+        (b"\xef\xbf\xbf", True),  # U+FFFF, the last 3-byte form ...
+        (b"\xf0\x90\x80\x80", True),  # ... and U+10000, the first 4-byte one
+        (b"\xf0\x8f\xbf\xbf", False),  # U+FFFF overlong in 4 bytes
+        (b"\xf4\x8f\xbf\xbf", True),  # U+10FFFF, the last code point
+        (b"\xf4\x90\x80\x80", False),  # U+110000, the first past it
+        (b"\xf7\xbf\xbf\xbf", False),  # the largest 4-byte form
+        (b"\xf8\x88\x80\x80\x80", False),  # a 5-byte form
+    ],
+)
+def test_name_quoting_at_the_edges_of_the_rule(name, printed, tmp_path):
+    # Python's codec and categories are the oracle of the rule.
+    try:
+        text = name.decode("utf-8")
+        assert printed == all(unicodedata.category(c) != "Cc" for c in text)
+    except UnicodeDecodeError:
+        assert not printed
+    lead = name[:1] if name[:1].isascii() else b""
+    shown = name.decode() if printed else f"'{lead.decode()}'$'{octal(name[len(lead) :])}'"
+    message = f"termcols: {shown}: No such file or directory\n".encode()
+    assert call(["width", os.fsdecode(name)], cwd=tmp_path)[2] == message
 
 
 @pytest.mark.parametrize("command", [[], ["width"], ["fold"], ["cut"]])
@@ -520,15 +798,29 @@ def termcols_version():
     return version("termcols").encode()
 
 
+FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutils' cut has them)"
+
+
 @pytest.mark.parametrize(
     "args, message, command",
     [
         ([], "missing command (width, fold or cut)", ""),
         (["wrap"], "unknown command 'wrap' (width, fold or cut)", ""),
         (["--max"], "unrecognized option '--max'", ""),
-        (["fold"], "fold needs -w WIDTH", "fold"),
-        (["cut", "a", "b"], "cut needs -c FROM-TO", "cut"),
-        (["cut", "-b", "1-2"], "invalid option -- 'b'", "cut"),
+        (["cut", "a", "b"], "you must specify a list of bytes, characters, or fields", "cut"),
+        (["cut", "--complement"], "you must specify a list of bytes, characters, or fields", "cut"),
+        (["cut", "-c", "1", "-b", "2"], "only one list may be specified", "cut"),
+        (["cut", "-c1", "-c2"], "only one list may be specified", "cut"),
+        (["cut", "-f", "1"], FIELDS, "cut"),
+        (["cut", "-c", "1", "-d", ":"], FIELDS, "cut"),
+        (["cut", "-s", "-c", "1"], FIELDS, "cut"),
+        (["cut", "--fields=2"], FIELDS, "cut"),
+        (["cut", "--c", "1"], "option '--c' is ambiguous", "cut"),
+        (["fold", "--tabs=0"], "invalid tab size: '0'", "fold"),
+        (["width", "--tabs", "x"], "invalid tab size: 'x'", "width"),
+        (["fold", "-z", "-L"], "invalid option -- 'L'", "fold"),
+        (["fold", "-3s"], "invalid number of columns: '3s'", "fold"),
+        (["cut", "-3"], "invalid option -- '3'", "cut"),
         (["width", "--encoding", "latin1"], "invalid encoding: 'latin1' (utf8, wide or narrow)", "width"),
         (["width", "--maximum"], "unrecognized option '--maximum'", "width"),
         (["width", "--max=1"], "option '--max' doesn't allow an argument", "width"),
@@ -554,6 +846,9 @@ def test_usage_errors(args, message, command):
         (["-sw", "3"], b"abc\ndef\ngh\n"),
         (["--width=4"], b"abcd\nefgh\n"),
         (["--wid", "4", "--sp"], b"abcd\nefgh\n"),  # long options may be shortened
+        (["-3"], b"abc\ndef\ngh\n"),  # coreutils' obsolete -WIDTH
+        (["-s3"], b"abc\ndef\ngh\n"),
+        (["-12", "-w", "5"], b"abcde\nfgh\n"),
     ],
 )
 def test_option_forms(args, expected):
@@ -582,23 +877,57 @@ def test_width_numbers_refused(value):
         ("-2", b"ab\n"),
         ("02-003", b"bc\n"),
         ("1-2147483648", b"abcd\n"),
-        ("3-99999999999999999999999", b"cd\n"),
-        ("99999999999999999999998-99999999999999999999999", b"\n"),
+        ("3-18446744073709551614", b"cd\n"),  # the largest position coreutils takes
+        ("18446744073709551613-18446744073709551614", b"\n"),
+        ("4,1", b"ad\n"),
+        ("1\t3", b"ac\n"),
+        ("2-3,3-4", b"bcd\n"),
+        ("2-,-1", b"abcd\n"),
     ],
 )
-def test_column_ranges_accepted(value, expected):
+def test_lists_accepted(value, expected):
     assert output(["cut", "-c", value], b"abcd\n") == expected
+    assert output(["cut", "-b", value], b"abcd\n") == expected
+
+
+# coreutils 9.10's messages for each fault of a LIST.
+NUMBERED_FROM_1 = "byte/character positions are numbered from 1"
 
 
 @pytest.mark.parametrize(
-    "value",
-    ["3-2", "0-2", "0", "-", "--", "", "a-b", "+2-+3", " 2-3", "2- 3", "1_0", "٣", "1-٣", "2-3-4", "2,3"]
-    + ["99999999999999999999999-99999999999999999999998"],
+    "value, message",
+    [
+        ("0", NUMBERED_FROM_1),
+        ("0-2", NUMBERED_FROM_1),
+        ("", NUMBERED_FROM_1),
+        ("2,,3", NUMBERED_FROM_1),
+        ("3-2", "invalid decreasing range"),
+        ("-0", "invalid decreasing range"),
+        (
+            "99999999999999999999999-99999999999999999999998",
+            "byte/character offset '99999999999999999999999' is too large",
+        ),
+        ("-", "invalid range with no endpoint: -"),
+        ("1,-", "invalid range with no endpoint: -"),
+        ("2-3-4", "invalid byte or character range"),
+        ("--", "invalid byte or character range"),
+        ("a-b", "invalid byte/character position 'a-b'"),
+        ("1-a", "invalid byte/character position 'a'"),
+        ("+2-+3", "invalid byte/character position '+2-+3'"),
+        ("1_0", "invalid byte/character position '_0'"),
+        ("٣", "invalid byte/character position '٣'"),
+        ("1-\n", "invalid byte/character position ''$'\\n'"),
+        ("18446744073709551615", "byte/character offset '18446744073709551615' is too large"),
+        ("2,18446744073709551616-3", "byte/character offset '18446744073709551616' is too large"),
+    ],
 )
-def test_column_ranges_refused(value):
-    status, out, err = call(["cut", "-c", value], b"abcd\n")
-    assert (status, out) == (1, b"")
-    assert err.startswith(b"termcols: invalid column range: ")
+@pytest.mark.parametrize("option", ["-c", "-b"])
+def test_lists_refused(value, message, option):
+    assert call(["cut", option, value], b"abcd\n") == (
+        1,
+        b"",
+        f"termcols: {message}\nTry 'termcols cut --help' for more information.\n".encode(),
+    )
 
 
 @pytest.mark.skipif(not os.environ.get("TERMCOLS_HUGE_TESTS"), reason="streams 2 GiB; TERMCOLS_HUGE_TESTS=1")

@@ -1,5 +1,6 @@
 """The installed `termcols` program as a process: exit statuses, failing and
-closed standard streams, a broken pipe, interrupts and memory limits."""
+closed standard streams, a broken pipe, signals as a shell sees them and memory
+limits."""
 
 import os
 import signal
@@ -62,19 +63,20 @@ def test_failing_stream_is_one_line_and_status_1(redirections, args, message):
 @needs_closed_stdin
 def test_closed_stdin_is_not_taken_by_a_file(files):
     # The file opened first must not get descriptor 0 and be read again as '-'.
+    # (The stand-in is no regular file: wc's figures are then 7 wide.)
     done = shell("<&-", "width", "a", "-", cwd=files)
-    assert (done.returncode, done.stdout, done.stderr) == (1, b"3\n", b"termcols: -: Bad file descriptor\n")
+    assert (done.returncode, done.stdout, done.stderr) == (1, b"      3 a\n", b"termcols: -: Bad file descriptor\n")
 
 
 def test_no_message_where_stderr_is_closed(files):
     done = shell("2>&-", "width", "a", "nosuch", "b", cwd=files)
-    assert (done.returncode, done.stdout, done.stderr) == (1, b"3\n2\n", b"")
+    assert (done.returncode, done.stdout, done.stderr) == (1, b"3 a\n2 b\n", b"")
 
 
 def test_messages_keep_their_place_in_the_output(files):
     done = shell("2>&1", "width", "a", "nosuch", "b", cwd=files)
     assert done.returncode == 1
-    assert done.stdout == b"3\ntermcols: nosuch: No such file or directory\n2\n"
+    assert done.stdout == b"3 a\ntermcols: nosuch: No such file or directory\n2 b\n"
 
 
 def test_output_of_a_paused_pipe_is_shown_before_waiting():
@@ -104,21 +106,24 @@ def test_broken_pipe_ends_quietly():
     reader.wait(timeout=60)
 
 
-def test_broken_pipe_ends_quietly_where_sigpipe_was_ignored():
-    # A parent that ignores SIGPIPE passes that on; the write then fails with EPIPE.
-    script = "import signal, subprocess, sys; signal.signal(signal.SIGPIPE, signal.SIG_IGN); " + (
-        "sys.exit(subprocess.call(sys.argv[1:], restore_signals=False))"
-    )
-    done = subprocess.run(
-        ["sh", "-c", f'yes | head -c 2000000 | "{sys.executable}" -c "{script}" "$0" width | head -c 1', TERMCOLS],
-        capture_output=True,
-        timeout=60,
-    )
-    assert (done.stdout, done.stderr) == (b"1", b"")
+@pytest.mark.parametrize("args", [["cut", "-c", "1"], ["fold", "-w", "3"], ["width"]])
+def test_broken_pipe_is_a_write_error_where_sigpipe_was_ignored(args):
+    # A parent that ignores SIGPIPE passes that on; the write then fails with EPIPE,
+    # which coreutils' filters report.
+    script = 'trap "" PIPE; yes 2>/dev/null | "$0" "$@" | head -c 1; echo " ${PIPESTATUS[1]}"'
+    done = subprocess.run(["bash", "-c", script, TERMCOLS, *args], capture_output=True, timeout=60)
+    assert (done.stdout[1:], done.stderr) == (b" 1\n", b"termcols: write error: Broken pipe\n")
 
 
+def big_input(tmp_path):
+    big = tmp_path / "big"
+    big.write_bytes(("日本語のテキスト e\u0301 " * 40 + "\n").encode() * 20_000)
+    return str(big)
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
 @pytest.mark.parametrize("phase", ["waiting for input", "working"])
-def test_interrupt_ends_quietly_with_130(phase, tmp_path):
+def test_a_signal_ends_it_by_the_signal_quietly(sig, phase, tmp_path):
     if phase == "waiting for input":
         proc = subprocess.Popen(
             [TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
@@ -126,65 +131,56 @@ def test_interrupt_ends_quietly_with_130(phase, tmp_path):
         proc.stdin.write(b"abc\n")
         proc.stdin.flush()
     else:
-        big = tmp_path / "big"
-        big.write_bytes(("日本語のテキスト e\u0301 " * 40 + "\n").encode() * 20_000)
         proc = subprocess.Popen(
-            [TERMCOLS, "fold", "-w", "3", *[str(big)] * 30],
+            [TERMCOLS, "fold", "-w", "3", *[big_input(tmp_path)] * 30],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
         )
     assert proc.stdout.read(1)
-    proc.send_signal(signal.SIGINT)
+    proc.send_signal(sig)
     time.sleep(0.05)
     proc.stdout.close()
     stderr = proc.stderr.read()
-    assert (proc.wait(timeout=60), stderr) == (130, b"")
+    assert (proc.wait(timeout=60), stderr) == (-sig, b"")
 
 
-def catches_sigint(pid):
-    with open(f"/proc/{pid}/status") as status:
-        caught = next(line for line in status if line.startswith("SigCgt:")).split()[1]
-    return int(caught, 16) >> (signal.SIGINT - 1) & 1
-
-
-def handlers_seen_are_the_programs():
-    """Whether /proc shows a program's own signal handlers: a sleep that has reached its
-    sleep catches no SIGINT. Under qemu-user it does: the emulator catches every signal
-    for the program it runs, from before the program's first instruction."""
-    if not os.path.exists("/proc/self/status"):
-        return False
-    proc = subprocess.Popen(["sleep", "30"])
+def test_an_interrupt_stops_the_shell_loop_that_runs_it():
+    # Ctrl-C signals the whole foreground group. bash goes on with its loop after a
+    # child that caught SIGINT and exited, and stops after one that SIGINT ended.
+    script = 'for i in 1 2 3; do echo "start $i"; "$0" width </dev/zero; echo "went on $i"; done'
+    proc = subprocess.Popen(
+        ["bash", "-c", script, TERMCOLS], stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True
+    )
     try:
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            with open(f"/proc/{proc.pid}/status") as status:
-                if any(line.split()[1:2] == ["S"] for line in status if line.startswith("State:")):
-                    break
-            time.sleep(0.001)
-        return not catches_sigint(proc.pid)
+        assert proc.stdout.readline() == b"start 1\n"
+        time.sleep(0.3)  # the program has started reading
+        os.killpg(proc.pid, signal.SIGINT)
+        out, err = proc.communicate(timeout=10)
+        assert (proc.returncode, out, err) == (-signal.SIGINT, b"", b"")
     finally:
-        proc.kill()
-        proc.wait()
+        # A loop that went on runs the program again, on /dev/zero: its group ends here.
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
 
 
-@pytest.mark.skipif(
-    not handlers_seen_are_the_programs(),
-    reason="needs /proc to show the program's own handlers (not there, or an emulator's handlers are shown)",
-)
-@pytest.mark.parametrize("delay", [0, 0.0002, 0.001, 0.003, 0.01])
-def test_interrupt_while_starting_ends_quietly_with_130(delay):
-    # The handler goes in first thing in main; from then on, while the program
-    # starts, sets up and reaches its first read, an interrupt ends it the same way.
-    # (Before then the default action ends it, quietly too.)
-    proc = subprocess.Popen([TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    deadline = time.monotonic() + 30
-    while not catches_sigint(proc.pid) and time.monotonic() < deadline:
-        pass
-    time.sleep(delay)
-    proc.send_signal(signal.SIGINT)
-    out, err = proc.communicate(timeout=60)
-    assert (proc.returncode, out, err) == (130, b"", b"")
+@pytest.mark.parametrize("sig, trap", [(signal.SIGINT, "INT"), (signal.SIGTERM, "TERM"), (signal.SIGHUP, "HUP")])
+def test_a_signal_inherited_as_ignored_stays_ignored(sig, trap):
+    # As a shell leaves SIGINT ignored for a script's background jobs.
+    proc = subprocess.Popen(
+        ["sh", "-c", f"trap '' {trap}; exec \"$0\" width", TERMCOLS],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
+    proc.stdin.write(b"abc\n")
+    proc.stdin.flush()
+    assert proc.stdout.readline() == b"3\n"  # waiting for more, after the exec
+    proc.send_signal(sig)
+    time.sleep(0.1)
+    out, err = proc.communicate(b"de\n", timeout=60)
+    assert (proc.returncode, out, err) == (0, b"2\n", b"")
 
 
 # The sanitizers' runtime reserves terabytes of address space, which no limit allows.
@@ -217,8 +213,9 @@ LONG_LINE = "head -c 100000000 /dev/zero | tr '\\0' a |"
     [
         (["width"], b"100000000\n"),
         (["width", "--max"], b"100000000\n"),
-        (["cut", "-c", "99999999-"], b"aa"),
-        (["cut", "-c", "3-4"], b"aa"),
+        (["cut", "-c", "99999999-"], b"aa\n"),
+        (["cut", "-c", "3-4"], b"aa\n"),
+        (["cut", "-b", "3-4,99999999-"], b"aaaa\n"),
     ],
 )
 def test_a_line_longer_than_memory_is_streamed(args, expected):

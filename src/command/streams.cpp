@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-#include "api/functions.hpp"
+#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -52,16 +51,11 @@ bool write_all(int fd, const char* data, Offset n) {
 }
 
 [[noreturn]] void write_failed(int error) {
-    // Where SIGPIPE cannot end the command (Windows, or a parent that ignores it and
-    // so gets EPIPE), a reader that went away ends it quietly all the same.
-    if (error != EPIPE) {
-        const std::string text = "termcols: write error: " + error_text(error) + "\n";
-        write_all(2, text.data(), static_cast<Offset>(text.size()));
-    }
+    // EPIPE too: a parent that ignores SIGPIPE asks for the error, as coreutils gives it.
+    const std::string text = "termcols: write error: " + error_text(error) + "\n";
+    write_all(2, text.data(), static_cast<Offset>(text.size()));
     std::_Exit(exit_failure);
 }
-
-extern "C" void interrupted(int) { std::_Exit(exit_interrupted); }
 
 }  // namespace
 
@@ -122,86 +116,10 @@ void internal_fault(const char* function, const char* argument) {
 
 std::string error_text(int error) { return std::strerror(error); }
 
-std::string quoted(std::string_view name, bool always) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto count = static_cast<Offset>(name.size());
-    const api::BytesView text{bytes, count};
-    // The length of the printable character at i, or 0 for a byte to escape.
-    auto printable = [&](Offset i) -> Offset {
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) return b >= 0x20 && b != 0x7F ? 1 : 0;
-        const Decoded d = api::decode_one(text, i).value;
-        const bool malformed = d.ord == replacement_ordinal;
-        const bool surrogate = d.ord >= 0xD800 && d.ord <= 0xDFFF;
-        const bool control = d.ord >= 0x80 && d.ord <= 0x9F;
-        return malformed || surrogate || control || d.ord > 0x10FFFF ? 0 : d.next - i;
-    };
-    constexpr std::string_view shell_special = " !\"$&'()*:;<=>?[\\^`|";
-    constexpr std::string_view double_quote_unsafe = "!\"$&()*;<=>?[\\^`|";
-    bool needs_quotes = always || name.empty() || name[0] == '#' || name[0] == '~';
-    bool escapes = false, single_quote = false, double_quotes_do = true;
-    for (Offset i = 0; i < count;) {
-        const Offset n = printable(i);
-        if (n == 0) {
-            escapes = needs_quotes = true;
-            i += 1;
-            continue;
-        }
-        if (n == 1) {
-            const char c = name[static_cast<std::size_t>(i)];
-            if (shell_special.find(c) != std::string_view::npos) needs_quotes = true;
-            if (double_quote_unsafe.find(c) != std::string_view::npos) double_quotes_do = false;
-            if (c == '\'') single_quote = true;
-        }
-        i += n;
-    }
-    if (!needs_quotes) return std::string(name);
-    // A single quote among characters that mean nothing inside double quotes: "it's".
-    if (single_quote && !escapes && double_quotes_do) return "\"" + std::string(name) + "\"";
-
-    std::string q = "'";
-    bool in_escape = false;
-    for (Offset i = 0; i < count;) {
-        const Offset n = printable(i);
-        if (n == 0) {
-            if (!in_escape) q += "'$'";
-            in_escape = true;
-            const std::uint8_t b = bytes[i];
-            constexpr std::string_view letters = "abtnvfr";  // \a (7) to \r (13)
-            if (b >= 7 && b <= 13) {
-                q += '\\';
-                q += letters[b - 7];
-            } else {
-                const char octal[] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
-                                      static_cast<char>('0' + (b & 7))};
-                q.append(octal, 4);
-            }
-            i += 1;
-            continue;
-        }
-        if (in_escape) q += "''";
-        in_escape = false;
-        if (name[static_cast<std::size_t>(i)] == '\'') {
-            q += "'\\''";
-        } else {
-            q.append(name.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
-        }
-        i += n;
-    }
-    q += '\'';
-    return q;
-}
-
 void prepare_process() {
 #ifdef _WIN32
-    std::signal(SIGINT, interrupted);
     for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
 #else
-    struct sigaction action {};
-    action.sa_handler = interrupted;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    std::signal(SIGPIPE, SIG_DFL);
     // The stand-in is /dev/null opened the wrong way round; opened in order, each
     // takes the number it stands in for.
     const int flags[] = {O_WRONLY, O_RDONLY, O_RDONLY};
@@ -236,6 +154,20 @@ int open_input(const char* name, int* error) {
 #endif
     if (fd < 0) *error = errno;
     return fd;
+}
+
+Offset regular_file_size(const char* name) {
+#ifdef _WIN32
+    struct _stat64 st;
+    const bool found = std::strcmp(name, "-") == 0 ? _fstat64(0, &st) == 0 : _stat64(name, &st) == 0;
+    if (!found) return no_status;
+    return (st.st_mode & _S_IFMT) == _S_IFREG ? static_cast<Offset>(st.st_size) : not_regular;
+#else
+    struct stat st;
+    const bool found = std::strcmp(name, "-") == 0 ? fstat(0, &st) == 0 : stat(name, &st) == 0;
+    if (!found) return no_status;
+    return S_ISREG(st.st_mode) ? static_cast<Offset>(st.st_size) : not_regular;
+#endif
 }
 
 void close_input(int fd) {

@@ -1,7 +1,7 @@
 // The command's side of the operating system: standard output written in large
 // blocks, files and standard input read in large blocks, one-line messages on standard
-// error after the output before them, names quoted in messages as coreutils quotes
-// them. Standard headers only; the system calls are in streams.cpp.
+// error after the output before them, the signals left as the program found them. The
+// system calls are in streams.cpp.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +13,13 @@
 
 namespace termcols::command {
 
-// Exit statuses, as coreutils' fold and cut give them.
+// Exit status of a usage error, an unreadable input or a failed write, as coreutils'
+// fold and cut give it.
 inline constexpr int exit_failure = 1;
-inline constexpr int exit_interrupted = 130;
 
-// Standard output. A failed write ends the command with one message; a closed pipe
-// ends it as the signal does, quietly.
+// Standard output, the one the subcommands write to. A failed write ends the command
+// with one message; a closed pipe ends it by SIGPIPE, quietly, unless SIGPIPE was
+// inherited as ignored: then it is a write error like any other.
 class Output {
 public:
     void write(const void* data, Offset n);
@@ -49,15 +50,11 @@ void say(std::string_view text);
 [[noreturn]] void internal_fault(const char* function, const char* argument);
 std::string error_text(int error);
 
-// A name or value as coreutils quotes it in a message (its shell-escape style): as it
-// is where a shell would read it as it is, else in single quotes with each control
-// character, and each byte of no printable UTF-8 character, as $'\n' or $'\377'.
-// `always` quotes every name, as coreutils quotes option values.
-std::string quoted(std::string_view name, bool always = false);
-
-// Standard streams made ready: SIGINT ends the command quietly with 130 whatever it is
-// doing, a closed pipe ends it as other filters end, and a closed standard stream gets
-// a stand-in that fails every read or write, so no file takes its number.
+// Standard streams made ready: a closed standard stream gets a stand-in that fails
+// every read or write, so no file takes its number. Signals are left as inherited,
+// as coreutils' filters leave them: nothing is to be undone before the program ends,
+// so SIGINT, SIGTERM, SIGHUP and SIGPIPE end it by their default action, and one
+// inherited as ignored stays ignored.
 void prepare_process();
 
 // The growing block that input is read into: large reads, and room for a line that
@@ -71,6 +68,11 @@ struct Block {
 // Files: open gives a descriptor or -1 with the error in *error; read gives the bytes
 // read, 0 at the end, or -1 with the error in *error.
 int open_input(const char* name, int* error);
+// The size of a regular file (by name, or open as standard input for "-"), else
+// not_regular or no_status; wc sizes its column of figures by it.
+inline constexpr Offset not_regular = -1;
+inline constexpr Offset no_status = -2;
+Offset regular_file_size(const char* name);
 void close_input(int fd);
 Offset read_input(int fd, std::uint8_t* into, Offset n, int* error);
 
