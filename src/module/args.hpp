@@ -8,6 +8,7 @@
 #include <Python.h>
 
 #include <limits>
+#include <tuple>
 
 #include "base/portability.hpp"
 #include "module/declarations.hpp"
@@ -56,19 +57,22 @@ TERMCOLS_FORCE_INLINE bool exact_small_int(PyObject* o, long long& value) noexce
 }
 
 // One argument of a call: take() converts the common shape or declines, leaving the
-// call to the parser, which writes value with its format code.
+// call to the parser, which writes a Value with its format code.
 struct ObjectArg {  // "O"
-    PyObject* value = nullptr;
+    using Value = PyObject*;
+    Value value = nullptr;
     bool take(PyObject* o) noexcept {
         value = o;
         return true;
     }
 };
 
-// An integer of type T ("n" Py_ssize_t, "i" int).
+// An integer of type T ("n" Py_ssize_t, "i" int): the interpreter's limits, and its
+// messages past them, stay here, at the boundary; the checked entries take Offsets.
 template <class T>
 struct IntegerArg {
-    T value = 0;
+    using Value = T;
+    Value value = 0;
     bool take(PyObject* o) noexcept {
         long long v = 0;
         if (!exact_small_int(o, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
@@ -91,6 +95,18 @@ TERMCOLS_FORCE_INLINE bool take_all(PyObject* const* args, Py_ssize_t nargs, Fir
     return first.take(args[0]) && take_all(args + 1, nargs - 1, rest...);
 }
 
+// The parser's conversion into values of its own, handed back whole, so that no
+// variable of the caller's has its address taken and the common shapes keep theirs in
+// registers.
+template <class... A>
+TERMCOLS_COLD bool parse_into(const char* format, PyObject* const* args, Py_ssize_t nargs, A&... a) {
+    std::tuple<typename A::Value...> values{a.value...};
+    const bool parsed = std::apply(
+        [&](auto&... v) { return parse_with_format(args, nargs, format, &v...); }, values);
+    if (parsed) std::apply([&](const auto&... v) { ((a.value = v), ...); }, values);
+    return parsed;
+}
+
 // Converts the arguments into a..., as the interpreter's parser would with format.
 template <class... A>
 TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& format, PyObject* const* args,
@@ -99,14 +115,31 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
     // The common shapes have no side effects, so a call declined halfway can still go
     // to the parser whole.
     if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) return true;
-    return parse_with_format(args, nargs, format.text, &a.value...);
+    return parse_into(format.text, args, nargs, a...);
 }
 
-// The same with the declared format of the function in row `row`.
-template <std::size_t row, class... A>
+// The same with the format of the wrapper's row, one variable per argument of it.
+template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... a) {
-    static_assert(functions[row].format.arguments == sizeof...(A), "one variable per argument of the format");
-    return convert_with(functions[row].name, functions[row].format, args, nargs, kwnames, a...);
+    constexpr const Function& row = declared(self);
+    static_assert(row.format.arguments == sizeof...(A), "one variable per argument of the format");
+    return convert_with(row.name, row.format, args, nargs, kwnames, a...);
+}
+
+// The same with the row's format, its text taken as "O" (text_as_object).
+template <Wrapper self, class... A>
+TERMCOLS_FORCE_INLINE bool convert_text_as_object(PyObject* const* args, Py_ssize_t nargs, A&... a) {
+    constexpr const Format& format = text_as_object<self>;
+    static_assert(format.arguments == sizeof...(A), "one variable per argument of the format");
+    return convert_with(declared(self).name, format, args, nargs, nullptr, a...);
+}
+
+// The parser alone with the format of the wrapper's row, one output per variable it
+// writes.
+template <Wrapper self, class... Out>
+TERMCOLS_COLD bool parse(PyObject* const* args, Py_ssize_t nargs, Out*... out) {
+    static_assert(declared(self).format.outputs == sizeof...(Out), "one output per variable of the format");
+    return parse_with_format(args, nargs, declared(self).format.text, out...);
 }
 
 }  // namespace termcols::module

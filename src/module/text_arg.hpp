@@ -65,14 +65,14 @@ inline PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base, [
 // The interpreter's bytes accessor, with its own TypeError for anything but bytes.
 // PyPy's asks a str subclass for its length first, which may run its code or raise;
 // its message is CPython's, given here without that.
-TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::BytesView& view) {
+TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, BytesView& view) {
 #if defined(PYPY_VERSION)
     PyErr_Format(PyExc_TypeError, "expected bytes, %.200s found", Py_TYPE(text)->tp_name);
     (void)view;
     return false;
 #else
     char* data = nullptr;
-    if (PyBytes_AsStringAndSize(text, &data, &view.count) < 0) return false;
+    if (PyBytes_AsStringAndSize(text, &data, &view.length) < 0) return false;
     view.data = reinterpret_cast<const std::uint8_t*>(data);
     return true;
 #endif
@@ -84,7 +84,7 @@ TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::BytesView& view
 // put while the caller holds it, as str and bytes objects never change, with or
 // without the GIL. Returns false with an exception set only when a legacy str
 // cannot be readied or PyPy's copy cannot be made.
-inline bool str_of(PyObject* text, StrView& view, Held& held) {
+TERMCOLS_FORCE_INLINE bool str_of(PyObject* text, StrView& view, Held& held) {
     text = readable(text, &PyUnicode_Type, held);
     if (text == nullptr) return false;
 #if PY_VERSION_HEX < 0x030C0000
@@ -99,7 +99,7 @@ inline bool str_of(PyObject* text, StrView& view, Held& held) {
 }
 
 // Requires a bytes object (or subclass).
-inline bool bytes_in_place(PyObject* text, api::BytesView& view, Held& held) {
+TERMCOLS_FORCE_INLINE bool bytes_in_place(PyObject* text, BytesView& view, Held& held) {
     text = readable(text, &PyBytes_Type, held);
     if (text == nullptr) return false;
     view = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(text)), PyBytes_GET_SIZE(text)};
@@ -107,16 +107,16 @@ inline bool bytes_in_place(PyObject* text, api::BytesView& view, Held& held) {
 }
 
 // Bytes in place; anything else goes to the bytes accessor, which refuses it.
-TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, api::BytesView& view, Held& held) {
+TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, BytesView& view, Held& held) {
     if (text_kind(text) != TextKind::bytes) return bytes_by_accessor(text, view);
     return bytes_in_place(text, view, held);
 }
 
 // A str's UTF-8 encoding, cached in the str, as the "s#" conversion gives it.
-inline bool utf8_of(PyObject* text, api::BytesView& view, Held& held) {
+inline bool utf8_of(PyObject* text, BytesView& view, Held& held) {
     text = readable(text, &PyUnicode_Type, held);
     if (text == nullptr) return false;
-    const char* data = PyUnicode_AsUTF8AndSize(text, &view.count);
+    const char* data = PyUnicode_AsUTF8AndSize(text, &view.length);
     if (data == nullptr) return false;
     view.data = reinterpret_cast<const std::uint8_t*>(data);
     return true;
@@ -127,7 +127,7 @@ inline bool utf8_of(PyObject* text, api::BytesView& view, Held& held) {
 // The buffer is copied while it is held, since its owner may free or resize it at
 // any time after, an offset's __index__ included. Everything else is refused by the
 // conversion itself, in its words, before a buffer is taken.
-TERMCOLS_COLD inline bool lent_bytes(PyObject* text, api::BytesView& view, Held& held) {
+TERMCOLS_COLD inline bool lent_bytes(PyObject* text, BytesView& view, Held& held) {
     const PyBufferProcs* procs = Py_TYPE(text)->tp_as_buffer;
     if (procs != nullptr && procs->bf_getbuffer != nullptr && procs->bf_releasebuffer == nullptr) {
         Py_buffer lent;
@@ -145,8 +145,8 @@ TERMCOLS_COLD inline bool lent_bytes(PyObject* text, api::BytesView& view, Held&
     // Refused by the conversion, which sets its exception; accepted only where it knows
     // more than the buffer procedures show (PyPy), and then copied at once.
     const char* data = nullptr;
-    if (!parse_with_format(&text, 1, "s#", &data, &view.count)) return false;
-    held.object = PyBytes_FromStringAndSize(data, view.count);
+    if (!parse_with_format(&text, 1, "s#", &data, &view.length)) return false;
+    held.object = PyBytes_FromStringAndSize(data, view.length);
     if (held.object == nullptr) return false;
     return bytes_in_place(held.object, view, held);
 }
@@ -197,7 +197,7 @@ inline PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) {
 
 inline PyObject* build(const Checked<Offset>& r) { return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr; }
 inline PyObject* build(const Checked<DoubleByteClass>& r) {
-    return report_fault(r) ? PyLong_FromLong(r.value) : nullptr;
+    return report_fault(r) ? PyLong_FromLong(static_cast<long>(r.value)) : nullptr;
 }
 inline PyObject* build(const Checked<Decoded>& r) {
     return report_fault(r) ? build_pair(r.value.ord, r.value.next) : nullptr;
@@ -229,7 +229,7 @@ TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnStr&
         return build(on_str(view));
     }
     case TextKind::bytes: {
-        api::BytesView view;
+        BytesView view;
         if (!bytes_in_place(text, view, held)) return nullptr;
         return build(on_bytes(view, current_byte_encoding()));
     }
