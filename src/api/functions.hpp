@@ -37,7 +37,8 @@ template <class T, class Walk>
 TERMCOLS_FORCE_INLINE constexpr Checked<T> over_range(const char* function, Offset start, Offset end, T empty,
                                                       Walk&& walk) noexcept {
     if (start >= end) return {empty};
-    if (start < 0) return fail<T>(Fault::outside, function, "start_offs");
+    if (start < 0) [[unlikely]]
+        return fail<T>(Fault::outside, function, "start_offs");
     return {walk()};
 }
 

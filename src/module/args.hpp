@@ -7,7 +7,9 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 #include "base/portability.hpp"
@@ -23,7 +25,9 @@ TERMCOLS_COLD inline bool keywords_refused(const char* function) {
 }
 
 TERMCOLS_FORCE_INLINE bool refuse_keywords(PyObject* kwnames, const char* function) {
-    return kwnames != nullptr && PyTuple_GET_SIZE(kwnames) != 0 && keywords_refused(function);
+    if (kwnames == nullptr) [[likely]]
+        return false;
+    return PyTuple_GET_SIZE(kwnames) != 0 && keywords_refused(function);
 }
 
 // The interpreter's parser over a tuple made from the vector. Pointers it stores
@@ -73,7 +77,21 @@ template <class T>
 struct IntegerArg {
     using Value = T;
     Value value = 0;
-    bool take(PyObject* o) noexcept {
+    TERMCOLS_FORCE_INLINE bool take(PyObject* o) noexcept {
+#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
+        // The offsets and columns callers pass are mostly one digit, and not negative:
+        // a tag with no digit count above 1 and no negative sign (the layout the
+        // interpreter's own compact-value accessor reads), whose digit fits every T.
+        constexpr std::uintptr_t one_digit_not_negative = ~std::uintptr_t{0b1101};
+        static_assert(PyLong_SHIFT <= 31 && _PyLong_NON_SIZE_BITS == 3 && _PyLong_SIGN_MASK == 3);
+        if (PyLong_CheckExact(o)) {
+            const auto* number = reinterpret_cast<const PyLongObject*>(o);
+            if ((number->long_value.lv_tag & one_digit_not_negative) == 0) [[likely]] {
+                value = static_cast<T>(number->long_value.ob_digit[0]);
+                return true;
+            }
+        }
+#endif
         long long v = 0;
         if (!exact_small_int(o, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
             return false;
@@ -95,16 +113,16 @@ TERMCOLS_FORCE_INLINE bool take_all(PyObject* const* args, Py_ssize_t nargs, Fir
     return first.take(args[0]) && take_all(args + 1, nargs - 1, rest...);
 }
 
-// The parser's conversion into values of its own, handed back whole, so that no
+// The parser's conversion, into values of its own handed back whole, so that no
 // variable of the caller's has its address taken and the common shapes keep theirs in
-// registers.
-template <class... A>
-TERMCOLS_COLD bool parse_into(const char* format, PyObject* const* args, Py_ssize_t nargs, A&... a) {
-    std::tuple<typename A::Value...> values{a.value...};
-    const bool parsed = std::apply(
-        [&](auto&... v) { return parse_with_format(args, nargs, format, &v...); }, values);
-    if (parsed) std::apply([&](const auto&... v) { ((a.value = v), ...); }, values);
-    return parsed;
+// registers. Each starts as the caller's, which an optional argument left out keeps.
+template <class... V>
+TERMCOLS_COLD std::optional<std::tuple<V...>> parse_values(const char* format, PyObject* const* args,
+                                                           Py_ssize_t nargs, V... initial) {
+    std::tuple<V...> values{initial...};
+    if (!std::apply([&](V&... v) { return parse_with_format(args, nargs, format, &v...); }, values))
+        return std::nullopt;
+    return values;
 }
 
 // Converts the arguments into a..., as the interpreter's parser would with format.
@@ -114,8 +132,12 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
     if (refuse_keywords(kwnames, function)) return false;
     // The common shapes have no side effects, so a call declined halfway can still go
     // to the parser whole.
-    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) return true;
-    return parse_into(format.text, args, nargs, a...);
+    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) [[likely]]
+        return true;
+    const auto parsed = parse_values(format.text, args, nargs, a.value...);
+    if (!parsed) return false;
+    std::tie(a.value...) = *parsed;
+    return true;
 }
 
 // The same with the format of the wrapper's row, one variable per argument of it.

@@ -50,7 +50,7 @@ PyObject* decode_one(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames
     ObjectArg text;
     OffsetArg pos;
     BytesView bytes{};
-    Held held;
+    CopyHeld held;
     if (!convert<decode_one>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
         return nullptr;
     return build(api::decode_one(bytes, pos.value));
@@ -60,7 +60,7 @@ PyObject* decode_one_right(PyObject*, Vector args, Py_ssize_t nargs, PyObject* k
     ObjectArg text;
     OffsetArg pos;
     BytesView bytes{};
-    Held held;
+    CopyHeld held;
     if (!convert<decode_one_right>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
         return nullptr;
     return build(api::decode_one_right(bytes, pos.value));
@@ -74,7 +74,8 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
     constexpr const Function& self = declared(within_double_byte);
     if (refuse_keywords(kwnames, self.name)) return nullptr;
     BytesView bytes{};
-    Held held;
+    CopyHeld copy;
+    Held lent;
     if (nargs != self.format.arguments) {
         // The parser's message; it refuses the count before it converts anything.
         const char* data = nullptr;
@@ -85,13 +86,13 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
     PyObject* const text = args[0];
     switch (text_kind(text)) {
     case TextKind::str:
-        if (!utf8_of(text, bytes, held)) return nullptr;
+        if (!utf8_of(text, bytes, copy)) return nullptr;
         break;
     case TextKind::bytes:
-        if (!bytes_in_place(text, bytes, held)) return nullptr;
+        if (!bytes_in_place(text, bytes, copy)) return nullptr;
         break;
     case TextKind::neither:
-        if (!lent_bytes(text, bytes, held)) return nullptr;
+        if (!lent_bytes(text, bytes, lent)) return nullptr;
         break;
     }
     // The text again through "O", which converts nothing; the offsets' messages keep
