@@ -118,7 +118,8 @@ void check_double_byte(const std::uint8_t* text, Offset count, Offset line_start
     }
     // Seen from the offset itself, a byte is a first half exactly when it is high.
     for (Offset pos = 0; pos < count; ++pos)
-        FUZZ_CHECK(double_byte_position(text, pos, pos) == (text[pos] >= 0x80 ? DoubleByteClass::first_half : DoubleByteClass::not_double_byte));
+        FUZZ_CHECK(double_byte_position(text, pos, pos) ==
+                   (text[pos] >= 0x80 ? DoubleByteClass::first_half : DoubleByteClass::not_double_byte));
 }
 
 // The wrapper's checks in their order: line_start inside, pos inside, pos not before it.

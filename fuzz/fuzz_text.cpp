@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "api/byte_encoding.hpp"
 #include "api/checked.hpp"
 #include "api/functions.hpp"
 #include "chars/double_byte.hpp"
@@ -20,7 +21,6 @@
 #include "chars/width.hpp"
 #include "fuzz_common.hpp"
 #include "kernels/scalar.hpp"
-#include "api/byte_encoding.hpp"
 #include "text/units.hpp"
 
 using namespace termcols;
@@ -266,7 +266,8 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
             FUZZ_CHECK(b == c.start || !is_continuation(text[b]));
         } else if (mode == ByteEncoding::double_byte) {
             FUZZ_CHECK(n == c.start + (text[c.start] >= 0x80 ? 2 : 1));
-            FUZZ_CHECK(b == c.end - (double_byte_position(text, c.start, c.end - 1) == DoubleByteClass::second_half ? 2 : 1));
+            FUZZ_CHECK(
+                b == c.end - (double_byte_position(text, c.start, c.end - 1) == DoubleByteClass::second_half ? 2 : 1));
         }
     }
 }

@@ -74,9 +74,9 @@ constexpr Checked<Offset> bytes_between(Offset start_offs, Offset end) noexcept 
 // taken in such steps, each from where the last stopped, which is the one walk's
 // answer: a step stops short only before a character wider than what it has left,
 // and zero-width characters at its last column go with it.
-template <class Search>
+template <Offset max_step = std::numeric_limits<std::int32_t>::max(), class Search>
 TERMCOLS_COLD ColumnPos in_steps(Offset start, Offset end, Offset pref_col, Search& search) noexcept {
-    constexpr Offset max_step = std::numeric_limits<std::int32_t>::max();
+    static_assert(max_step >= 2, "a step takes at least the widest character");
     Offset col = 0;
     for (Offset pos = start;;) {
         const ColumnPos found = search(pos, static_cast<std::int32_t>(std::min(pref_col - col, max_step)));
@@ -234,12 +234,10 @@ inline Checked<Offset> calc_width(BytesView text, Offset start_offs, Offset end_
     return by_encoding(
         mode,
         [&] {
-            return detail::over_range<Offset>("calc_width", start_offs, end, 0, [&] {
-                return text_width_utf8(text.data, text.length, start_offs, end);
-            });
+            return detail::over_range<Offset>("calc_width", start_offs, end, 0,
+                                              [&] { return text_width_utf8(text.data, text.length, start_offs, end); });
         },
-        [&] { return detail::bytes_between(start_offs, end); },
-        [&] { return detail::bytes_between(start_offs, end); });
+        [&] { return detail::bytes_between(start_offs, end); }, [&] { return detail::bytes_between(start_offs, end); });
 }
 
 TERMCOLS_FORCE_INLINE Checked<ColumnPos> calc_text_pos(const StrView& text, Offset start_offs, Offset end_offs,

@@ -117,8 +117,8 @@ TERMCOLS_FORCE_INLINE bool take_all(PyObject* const* args, Py_ssize_t nargs, Fir
 // variable of the caller's has its address taken and the common shapes keep theirs in
 // registers. Each starts as the caller's, which an optional argument left out keeps.
 template <class... V>
-TERMCOLS_COLD std::optional<std::tuple<V...>> parse_values(const char* format, PyObject* const* args,
-                                                           Py_ssize_t nargs, V... initial) {
+TERMCOLS_COLD std::optional<std::tuple<V...>> parse_values(const char* format, PyObject* const* args, Py_ssize_t nargs,
+                                                           V... initial) {
     std::tuple<V...> values{initial...};
     if (!std::apply([&](V&... v) { return parse_with_format(args, nargs, format, &v...); }, values))
         return std::nullopt;

@@ -51,8 +51,7 @@ PyObject* decode_one(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames
     OffsetArg pos;
     BytesView bytes{};
     CopyHeld held;
-    if (!convert<decode_one>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
-        return nullptr;
+    if (!convert<decode_one>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held)) return nullptr;
     return build(api::decode_one(bytes, pos.value));
 }
 
@@ -107,9 +106,8 @@ PyObject* is_wide_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnam
     ObjectArg text;
     OffsetArg offs;
     if (!convert<is_wide_char>(args, nargs, kwnames, text, offs)) return nullptr;
-    return with_text(
-        text.value, refuse_is_wide_char_text, [&](const StrView& str) { return api::is_wide_char(str, offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) { return api::is_wide_char(bytes, offs.value, mode); });
+    return with_text(text.value, refuse_is_wide_char_text,
+                     [&](const auto& t, auto... mode) { return api::is_wide_char(t, offs.value, mode...); });
 }
 
 // A str is stepped one unit without reading it; anything but str and bytes goes to
@@ -118,36 +116,27 @@ PyObject* move_prev_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwn
     ObjectArg text;
     OffsetArg start_offs, end_offs;
     if (!convert<move_prev_char>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(
-        text.value, refuse_by_bytes_accessor,
-        [&](const StrView& str) { return api::move_prev_char(str, start_offs.value, end_offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::move_prev_char(bytes, start_offs.value, end_offs.value, mode);
-        });
+    return with_text(text.value, refuse_by_bytes_accessor, [&](const auto& t, auto... mode) {
+        return api::move_prev_char(t, start_offs.value, end_offs.value, mode...);
+    });
 }
 
 PyObject* move_next_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     OffsetArg start_offs, end_offs;
     if (!convert<move_next_char>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(
-        text.value, refuse_by_bytes_accessor,
-        [&](const StrView& str) { return api::move_next_char(str, start_offs.value, end_offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::move_next_char(bytes, start_offs.value, end_offs.value, mode);
-        });
+    return with_text(text.value, refuse_by_bytes_accessor, [&](const auto& t, auto... mode) {
+        return api::move_next_char(t, start_offs.value, end_offs.value, mode...);
+    });
 }
 
 PyObject* calc_width(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     IntArg start_offs, end_offs;
     if (!convert<calc_width>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(
-        text.value, refuse_neither_text,
-        [&](const StrView& str) { return api::calc_width(str, start_offs.value, end_offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::calc_width(bytes, start_offs.value, end_offs.value, mode);
-        });
+    return with_text(text.value, refuse_neither_text, [&](const auto& t, auto... mode) {
+        return api::calc_width(t, start_offs.value, end_offs.value, mode...);
+    });
 }
 
 PyObject* calc_text_pos(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -155,12 +144,9 @@ PyObject* calc_text_pos(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwna
     OffsetArg start_offs, end_offs;
     IntArg pref_col;
     if (!convert<calc_text_pos>(args, nargs, kwnames, text, start_offs, end_offs, pref_col)) return nullptr;
-    return with_text(
-        text.value, refuse_neither_text,
-        [&](const StrView& str) { return api::calc_text_pos(str, start_offs.value, end_offs.value, pref_col.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::calc_text_pos(bytes, start_offs.value, end_offs.value, pref_col.value, mode);
-        });
+    return with_text(text.value, refuse_neither_text, [&](const auto& t, auto... mode) {
+        return api::calc_text_pos(t, start_offs.value, end_offs.value, pref_col.value, mode...);
+    });
 }
 
 namespace {
@@ -199,15 +185,15 @@ PyModuleDef_Slot termcols_slots[] = {
 };
 
 PyModuleDef termcols_module = {
-    PyModuleDef_HEAD_INIT,     // m_base
-    "termcols",                // m_name
-    nullptr,                   // m_doc: the module has no documentation string
-    0,                         // m_size: no per-interpreter state; the mode belongs to the process
-    termcols_methods.data(),   // m_methods
-    termcols_slots,            // m_slots: multi-phase initialisation
-    nullptr,                   // m_traverse
-    nullptr,                   // m_clear
-    nullptr,                   // m_free: nothing to release
+    PyModuleDef_HEAD_INIT,    // m_base
+    "termcols",               // m_name
+    nullptr,                  // m_doc: the module has no documentation string
+    0,                        // m_size: no per-interpreter state; the mode belongs to the process
+    termcols_methods.data(),  // m_methods
+    termcols_slots,           // m_slots: multi-phase initialisation
+    nullptr,                  // m_traverse
+    nullptr,                  // m_clear
+    nullptr,                  // m_free: nothing to release
 };
 
 }  // namespace

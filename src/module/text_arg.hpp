@@ -58,7 +58,7 @@ struct CopyHeld {};
 // by the base type's own slicing, which no subclass method can change. Returns the
 // object to read, or null with an exception set.
 TERMCOLS_FORCE_INLINE PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base,
-                                        [[maybe_unused]] CopyHeld& held) {
+                                         [[maybe_unused]] CopyHeld& held) {
 #if defined(PYPY_VERSION)
     if (Py_TYPE(text) == base) return text;
     PyObject* whole = PySlice_New(nullptr, nullptr, nullptr);
@@ -214,7 +214,9 @@ TERMCOLS_FORCE_INLINE PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) 
     return pair;
 }
 
-TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Offset>& r) { return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr; }
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Offset>& r) {
+    return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr;
+}
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DoubleByteClass>& r) {
     return report_fault(r) ? PyLong_FromLong(static_cast<long>(r.value)) : nullptr;
 }
@@ -236,21 +238,21 @@ TERMCOLS_FORCE_INLINE PyObject* build(const Checked<bool>& r) {
 // What a text that is neither str nor bytes gets: an exception, and null.
 using Refusal = PyObject* (*)(PyObject* text);
 
-// Calls on_str with a str's units or on_bytes with bytes and the mode, read once, and
+// Calls on_text with a str's view, or with bytes' view and the mode, read once, and
 // builds the answer; anything else is refused.
-template <class OnStr, class OnBytes>
-TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnStr&& on_str, OnBytes&& on_bytes) {
+template <class OnText>
+TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnText&& on_text) {
     CopyHeld held;
     switch (text_kind(text)) {
     case TextKind::str: {
         StrView view;
         if (!str_of(text, view, held)) return nullptr;
-        return build(on_str(view));
+        return build(on_text(view));
     }
     case TextKind::bytes: {
         BytesView view;
         if (!bytes_in_place(text, view, held)) return nullptr;
-        return build(on_bytes(view, current_byte_encoding()));
+        return build(on_text(view, current_byte_encoding()));
     }
     case TextKind::neither:
         break;
