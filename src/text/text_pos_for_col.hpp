@@ -35,7 +35,7 @@ inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset e
     if constexpr (is_unit_span<Units>) {
         const ColumnPos found = kernels::text_pos_for_col_str(k, units.at(start), end - start, pref_col);
         return {start + found.pos, found.col};
-    } else if (const std::uint32_t* cp = units.unpaired(units.at(start), end - start)) {
+    } else if (const std::uint32_t* cp = units.without_supplementary(units.at(start), end - start)) {
         const ColumnPos found = k.text_pos_for_col_str4(cp, end - start, pref_col);
         return {start + found.pos, found.col};
     } else {

@@ -18,7 +18,8 @@ inline Offset text_width_str(const Units& units, Offset start, Offset end) noexc
         return kernels::text_width_str(k, units.at(start), end - start);
     } else {
         const Utf16Units::Cursor first = units.at(start);
-        if (const std::uint32_t* cp = units.unpaired(first, end - start)) return k.text_width_str4(cp, end - start);
+        if (const std::uint32_t* cp = units.without_supplementary(first, end - start))
+            return k.text_width_str4(cp, end - start);
         // The code points between the two ends whole, a surrogate unit cut off at
         // either end 1 column.
         const Utf16Units::Cursor last = units.at(end);

@@ -89,7 +89,7 @@ public:
 
     // The n code points from first when those n units hold no supplementary one (so
     // each unit is a code point), else null.
-    const std::uint32_t* unpaired(Cursor first, Offset n) const noexcept {
+    const std::uint32_t* without_supplementary(Cursor first, Offset n) const noexcept {
         if (first.second_unit || n > data_ + ucs4_length_ - first.cp) return nullptr;
         return kernels::active_kernel().pairs_str4(first.cp, n) == 0 ? first.cp : nullptr;
     }
