@@ -51,7 +51,8 @@ Offset high_run(const std::uint8_t* text, Offset line_start, Offset pos) {
     return n;
 }
 
-int reference_class(const std::uint8_t* text, Offset line_start, Offset pos) {
+DoubleByteClass reference_class(const std::uint8_t* text, Offset line_start, Offset pos) {
+    using enum DoubleByteClass;
     const std::uint8_t b = text[pos];
     if (b >= 0x80) return high_run(text, line_start, pos) % 2 == 1 ? first_half : second_half;
     if (b >= 0x40 && b <= 0x7E && pos > line_start && text[pos - 1] >= 0x81 &&
@@ -110,14 +111,15 @@ void check_double_byte(const std::uint8_t* text, Offset count, Offset line_start
     // it still reaches the line start, however long the run.
     const Offset window_end = std::min<Offset>(count, line_start + 64);
     for (Offset pos = line_start; pos < window_end; ++pos) {
-        const int c = double_byte_position(text, line_start, pos);
+        const DoubleByteClass c = double_byte_position(text, line_start, pos);
         FUZZ_CHECK(c == reference_class(text, line_start, pos));
         const auto checked = api::within_double_byte({text, count}, line_start, pos);
         FUZZ_CHECK(checked && checked.value == c);
     }
     // Seen from the offset itself, a byte is a first half exactly when it is high.
     for (Offset pos = 0; pos < count; ++pos)
-        FUZZ_CHECK(double_byte_position(text, pos, pos) == (text[pos] >= 0x80 ? first_half : not_double_byte));
+        FUZZ_CHECK(double_byte_position(text, pos, pos) ==
+                   (text[pos] >= 0x80 ? DoubleByteClass::first_half : DoubleByteClass::not_double_byte));
 }
 
 // The wrapper's checks in their order: line_start inside, pos inside, pos not before it.

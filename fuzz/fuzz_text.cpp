@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "api/byte_encoding.hpp"
 #include "api/checked.hpp"
 #include "api/functions.hpp"
 #include "chars/double_byte.hpp"
@@ -20,7 +21,6 @@
 #include "chars/width.hpp"
 #include "fuzz_common.hpp"
 #include "kernels/scalar.hpp"
-#include "text/byte_encoding.hpp"
 #include "text/units.hpp"
 
 using namespace termcols;
@@ -28,7 +28,7 @@ using fuzz::RawOffset;
 
 namespace {
 
-constexpr ByteEncoding modes[] = {ENC_UTF8, ENC_WIDE, ENC_NARROW};
+constexpr ByteEncoding modes[] = {ByteEncoding::utf8, ByteEncoding::double_byte, ByteEncoding::narrow};
 
 struct Args {
     RawOffset start, end, mid, offs, pref;
@@ -173,7 +173,7 @@ Offset utf8_boundary(const std::uint8_t* text, Offset count, Offset start, Offse
 }
 
 void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, const Call& c) {
-    const api::BytesView bytes{text, count};
+    const BytesView bytes{text, count};
     const int ws = as_int(c.start), we = as_int(c.end);
     const Offset wend = width_end(we, count);
     const auto width = api::calc_width(bytes, ws, we, mode);
@@ -188,23 +188,23 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
     check_fault(prev, {"start_offs", "end_offs"});
 
     // What needs no unit read stays as computed from the offsets alone.
-    if (mode != ENC_UTF8) FUZZ_CHECK(width && width.value == wend - ws);
-    if (mode == ENC_NARROW) {
+    if (mode != ByteEncoding::utf8) FUZZ_CHECK(width && width.value == wend - ws);
+    if (mode == ByteEncoding::narrow) {
         FUZZ_CHECK(wide && !wide.value);
         const auto after = add_offsets(c.start, 1), before = subtract_offsets(c.end, 1);
         FUZZ_CHECK(after ? next && next.value == *after : !next);
         FUZZ_CHECK(before ? prev && prev.value == *before : !prev);
     }
-    if (mode == ENC_UTF8 && prev) {
+    if (mode == ByteEncoding::utf8 && prev) {
         // A backward walk that reads stops at its start and never goes below 0.
         FUZZ_CHECK(prev.value == c.end - 1 || prev.value >= std::max<Offset>(c.start, 0));
     }
     // In every mode an end past the text ends at the text's end before anything else.
     if (c.end > count) FUZZ_CHECK(same(pos, api::calc_text_pos(bytes, c.start, count, c.pref, mode)));
-    if (mode == ENC_UTF8 && 0 <= c.start && c.start <= count && c.end > count)
+    if (mode == ByteEncoding::utf8 && 0 <= c.start && c.start <= count && c.end > count)
         FUZZ_CHECK(same(next, api::move_next_char(bytes, c.start, count, mode)));
     if (pos && c.pref >= 0 && c.start <= count) FUZZ_CHECK(pos.value.pos <= std::max(count, c.start));
-    if (mode == ENC_UTF8) {
+    if (mode == ByteEncoding::utf8) {
         if (ws >= wend || ws >= 0) {
             FUZZ_CHECK(width && width.value == utf8_between(text, count, ws, wend));
         } else {
@@ -214,12 +214,12 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
 
     if (0 <= c.offs && c.offs < count) {
         FUZZ_CHECK(wide);
-        if (mode == ENC_UTF8) FUZZ_CHECK(wide.value == (utf8_between(text, count, c.offs, c.offs + 1) == 2));
-        if (mode == ENC_WIDE) FUZZ_CHECK(wide.value == (text[c.offs] >= 0x80));
+        if (mode == ByteEncoding::utf8) FUZZ_CHECK(wide.value == (utf8_between(text, count, c.offs, c.offs + 1) == 2));
+        if (mode == ByteEncoding::double_byte) FUZZ_CHECK(wide.value == (text[c.offs] >= 0x80));
     }
 
     if (!(0 <= c.start && c.start <= c.end && c.end <= count)) return;
-    if (mode == ENC_UTF8) {
+    if (mode == ByteEncoding::utf8) {
         // Only the decoder's character starts split a range without changing its width.
         const Offset w = utf8_between(text, count, c.start, c.end);
         FUZZ_CHECK(w >= 0 && w <= 2 * (c.end - c.start));
@@ -233,7 +233,7 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
         const ColumnPos p = pos.value;
         FUZZ_CHECK(0 <= p.col && p.col <= c.pref);
         FUZZ_CHECK(c.start <= p.pos && p.pos <= count);
-        if (mode == ENC_UTF8) {
+        if (mode == ByteEncoding::utf8) {
             // A character that starts inside the range is taken whole.
             FUZZ_CHECK(p.pos <= c.end + 3);
             FUZZ_CHECK(utf8_between(text, count, c.start, p.pos) == p.col);
@@ -243,12 +243,12 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
         } else {
             const Offset candidate = std::min<Offset>(c.start + c.pref, c.end);
             FUZZ_CHECK(p.col == p.pos - c.start);
-            if (mode == ENC_NARROW || p.pos == candidate) {
+            if (mode == ByteEncoding::narrow || p.pos == candidate) {
                 FUZZ_CHECK(p.pos == candidate);
             } else {
                 // Moved back only off the second half of a character, onto its first.
                 FUZZ_CHECK(p.pos == candidate - 1 && candidate < c.end);
-                FUZZ_CHECK(double_byte_position(text, c.start, candidate) == second_half);
+                FUZZ_CHECK(double_byte_position(text, c.start, candidate) == DoubleByteClass::second_half);
             }
         }
     }
@@ -258,15 +258,16 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
         const Offset n = next.value, b = prev.value;
         FUZZ_CHECK(n > c.start);
         FUZZ_CHECK(b < c.end && b >= c.start);
-        if (mode == ENC_UTF8) {
+        if (mode == ByteEncoding::utf8) {
             FUZZ_CHECK(n <= c.end);
             for (Offset i = c.start + 1; i < n; ++i) FUZZ_CHECK(is_continuation(text[i]));
             FUZZ_CHECK(n == c.end || !is_continuation(text[n]));
             for (Offset i = b + 1; i < c.end; ++i) FUZZ_CHECK(is_continuation(text[i]));
             FUZZ_CHECK(b == c.start || !is_continuation(text[b]));
-        } else if (mode == ENC_WIDE) {
+        } else if (mode == ByteEncoding::double_byte) {
             FUZZ_CHECK(n == c.start + (text[c.start] >= 0x80 ? 2 : 1));
-            FUZZ_CHECK(b == c.end - (double_byte_position(text, c.start, c.end - 1) == second_half ? 2 : 1));
+            FUZZ_CHECK(
+                b == c.end - (double_byte_position(text, c.start, c.end - 1) == DoubleByteClass::second_half ? 2 : 1));
         }
     }
 }
@@ -313,10 +314,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(check_str(as_ucs4.data(), count, StrKind::ucs4, c1) == ucs1);
     if (ascii) {
         // ASCII reads the same as a str and as UTF-8 bytes.
-        const api::BytesView text{bytes.data(), count};
-        const StrResults utf8{api::calc_width(text, as_int(c1.start), as_int(c1.end), ENC_UTF8),
-                              api::calc_text_pos(text, c1.start, c1.end, c1.pref, ENC_UTF8),
-                              api::is_wide_char(text, c1.offs, ENC_UTF8)};
+        const BytesView text{bytes.data(), count};
+        const StrResults utf8{api::calc_width(text, as_int(c1.start), as_int(c1.end), ByteEncoding::utf8),
+                              api::calc_text_pos(text, c1.start, c1.end, c1.pref, ByteEncoding::utf8),
+                              api::is_wide_char(text, c1.offs, ByteEncoding::utf8)};
         FUZZ_CHECK(utf8 == ucs1);
     }
 

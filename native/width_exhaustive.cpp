@@ -9,6 +9,7 @@
 
 namespace {
 
+using termcols::is_zero_width_control;
 using termcols::lookup_width;
 using termcols::lookup_width_linear;
 using termcols::width_table;
@@ -23,10 +24,13 @@ void check(std::int32_t ord, int expected) {
     }
 }
 
-// Every ordinal in [first, last] against one expected width, 14 and 15 excepted.
+// Every ordinal in [first, last] against one expected width, the zero-width controls
+// excepted.
 void sweep(std::int64_t first, std::int64_t last, int width) {
-    for (std::int64_t ord = first; ord <= last; ++ord)
-        check(static_cast<std::int32_t>(ord), ord == 14 || ord == 15 ? 0 : width);
+    for (std::int64_t ord = first; ord <= last; ++ord) {
+        const auto o = static_cast<std::int32_t>(ord);
+        check(o, is_zero_width_control(o) ? 0 : width);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The checked entry of each function: its offsets rule, the names its faults carry
 // and the order of its checks, written once over text routines that check nothing.
-// Plain C++: the module's wrappers and the fuzzers call these same entries.
+// Plain C++ in C++'s own types (every offset and column an Offset): the module's
+// wrappers, the command and the fuzzers call these same entries.
 //
 // The offsets rule: no entry reads outside the text. An end past the text ends at its
 // end before anything else, and an empty range reads nothing; where a unit outside
@@ -10,13 +11,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
+#include "api/byte_encoding.hpp"
 #include "api/checked.hpp"
 #include "base/portability.hpp"
 #include "chars/double_byte.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
-#include "text/byte_encoding.hpp"
 #include "text/char_is_wide.hpp"
 #include "text/next_char_pos.hpp"
 #include "text/prev_char_pos.hpp"
@@ -26,32 +28,25 @@
 
 namespace termcols::api {
 
-// A bytes object's storage, read in place.
-struct BytesView {
-    const std::uint8_t* data;
-    Offset count;
-
-    constexpr Offset size() const noexcept { return count; }
-    constexpr Offset clamp(Offset end) const noexcept { return end < count ? end : count; }  // min(end, size())
-};
-
 namespace detail {
 
 // The rule of every walk over a range once its end is clamped to the text: an empty
 // range reads nothing and gives empty, and a range that is not empty must start
 // inside the text. walk() then runs over start..end.
 template <class T, class Walk>
-constexpr Checked<T> over_range(const char* function, Offset start, Offset end, T empty, Walk&& walk) noexcept {
+TERMCOLS_FORCE_INLINE constexpr Checked<T> over_range(const char* function, Offset start, Offset end, T empty,
+                                                      Walk&& walk) noexcept {
     if (start >= end) return {empty};
-    if (start < 0) return fail<T>(Fault::outside, function, "start_offs");
+    if (start < 0) [[unlikely]]
+        return fail<T>(Fault::outside, function, "start_offs");
     return {walk()};
 }
 
-// calc_width takes a missing, 0 or -1 end as the end of the text; the length is
-// counted only then or when the end lies past the code points.
+// calc_width takes a missing, 0 or -1 end as the end of the text; a UTF-16 text's
+// length is counted only then or when the end lies past its code points.
 template <class Text>
-constexpr Offset end_of_width_range(const Text& text, int end_offs) noexcept {
-    return end_offs == 0 || end_offs == -1 ? text.size() : text.clamp(end_offs);
+constexpr Offset end_of_width_range(const Text& text, Offset end_offs) noexcept {
+    return text.clamp(end_offs == 0 || end_offs == -1 ? std::numeric_limits<Offset>::max() : end_offs);
 }
 
 // One step of a unit on, or back, which reads nothing.
@@ -67,13 +62,66 @@ constexpr Checked<Offset> one_unit_back(const char* function, Offset end_offs) n
     return {*pos};
 }
 
+// One column a byte: the width of start..end is computed, and only its arithmetic
+// can fail.
+constexpr Checked<Offset> bytes_between(Offset start_offs, Offset end) noexcept {
+    const auto width = subtract_offsets(end, start_offs);
+    if (!width) return fail<Offset>(Fault::overflow, "calc_width", "start_offs");
+    return {*width};
+}
+
+// The searches walk at most a signed 32-bit column at a time; a larger pref_col is
+// taken in such steps, each from where the last stopped, which is the one walk's
+// answer: a step stops short only before a character wider than what it has left,
+// and zero-width characters at its last column go with it.
+template <Offset max_step = std::numeric_limits<std::int32_t>::max(), class Search>
+TERMCOLS_COLD ColumnPos in_steps(Offset start, Offset end, Offset pref_col, Search& search) noexcept {
+    static_assert(max_step >= 2, "a step takes at least the widest character");
+    Offset col = 0;
+    for (Offset pos = start;;) {
+        const ColumnPos found = search(pos, static_cast<std::int32_t>(std::min(pref_col - col, max_step)));
+        col += found.col;
+        if (found.pos >= end || col >= pref_col || found.pos == pos) return {found.pos, col};
+        pos = found.pos;
+    }
+}
+
+// A column search over start..end, end clamped, that walks the text: a negative
+// pref_col stops it before its first unit, whatever that holds. search(from, col)
+// walks from..end.
+template <class Search>
+TERMCOLS_FORCE_INLINE Checked<ColumnPos> column_search(Offset start, Offset end, Offset pref_col,
+                                                       Search&& search) noexcept {
+    const ColumnPos nothing_taken{start, 0};
+    if (pref_col < 0) return {nothing_taken};
+    return over_range("calc_text_pos", start, end, nothing_taken, [&] {
+        if (pref_col > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
+            return in_steps(start, end, pref_col, search);
+        return search(start, static_cast<std::int32_t>(pref_col));
+    });
+}
+
+// One column a byte: the position is computed, and only its arithmetic can fail.
+// Where start + pref_col reaches end the answer's column is end - start, which must
+// be an offset too.
+template <class Compute>
+constexpr Checked<ColumnPos> column_of_bytes(Offset start_offs, Offset end, Offset pref_col,
+                                             Compute&& compute) noexcept {
+    constexpr const char* name = "calc_text_pos";
+    const auto candidate = add_offsets(start_offs, pref_col);
+    if (!candidate) return fail<ColumnPos>(Fault::overflow, name, "start_offs");
+    if (*candidate >= end && !subtract_offsets(end, start_offs))
+        return fail<ColumnPos>(Fault::overflow, name, "end_offs");
+    return {compute()};
+}
+
 }  // namespace detail
 
 constexpr int get_width(std::int32_t ord) noexcept { return lookup_width(ord); }
 
 constexpr Checked<Decoded> decode_one(BytesView text, Offset pos) noexcept {
-    if (pos < 0 || pos >= text.count) return fail<Decoded>(Fault::outside, "decode_one", "pos");
-    return {decode_utf8(text.data, text.count, pos)};
+    if (!text.holds(pos)) return fail<Decoded>(Fault::outside, "decode_one", "pos");
+    return {decode_utf8(text.data, text.length, pos)};
 }
 
 // A negative pos finds no lead byte and keeps the preset answer; a pos at or past
@@ -81,8 +129,8 @@ constexpr Checked<Decoded> decode_one(BytesView text, Offset pos) noexcept {
 constexpr Checked<Decoded> decode_one_right(BytesView text, Offset pos) noexcept {
     Decoded result{replacement_ordinal, 0};
     if (pos < 0) return {result};
-    if (pos >= text.count) return fail<Decoded>(Fault::outside, "decode_one_right", "pos");
-    decode_utf8_right(text.data, text.count, pos, result);
+    if (!text.holds(pos)) return fail<Decoded>(Fault::outside, "decode_one_right", "pos");
+    decode_utf8_right(text.data, text.length, pos, result);
     return {result};
 }
 
@@ -91,10 +139,10 @@ constexpr Checked<Decoded> decode_one_right(BytesView text, Offset pos) noexcept
 constexpr Checked<DoubleByteClass> within_double_byte(BytesView text, Offset line_start, Offset pos) noexcept {
     constexpr const char* name = "is_wide_char";
     using Class = DoubleByteClass;
-    if (line_start < 0 || line_start >= text.count) return fail<Class>(Fault::outside, name, "line_start");
-    if (pos < 0 || pos >= text.count) return fail<Class>(Fault::outside, name, "pos");
+    if (!text.holds(line_start)) return fail<Class>(Fault::outside, name, "line_start");
+    if (!text.holds(pos)) return fail<Class>(Fault::outside, name, "pos");
     if (pos < line_start) return fail<Class>(Fault::before_line_start, name, "pos");
-    return {static_cast<Class>(double_byte_position(text.data, line_start, pos))};
+    return {double_byte_position(text.data, line_start, pos)};
 }
 
 TERMCOLS_FORCE_INLINE Checked<bool> is_wide_char(const StrView& text, Offset offs) noexcept {
@@ -104,11 +152,16 @@ TERMCOLS_FORCE_INLINE Checked<bool> is_wide_char(const StrView& text, Offset off
     });
 }
 
+// Under the narrow mode no byte is wide, so nothing is read.
 constexpr Checked<bool> is_wide_char(BytesView text, Offset offs, ByteEncoding mode) noexcept {
-    if (mode == ENC_NARROW) return {char_is_wide_narrow()};
-    if (offs < 0 || offs >= text.count) return fail<bool>(Fault::outside, "is_wide_char", "offs");
-    if (mode == ENC_WIDE) return {char_is_wide_wide(text.data, offs)};
-    return {char_is_wide_utf8(text.data, text.count, offs)};
+    const auto at_offs = [&](auto read) -> Checked<bool> {
+        if (!text.holds(offs)) return fail<bool>(Fault::outside, "is_wide_char", "offs");
+        return {read()};
+    };
+    return by_encoding(
+        mode, [&] { return at_offs([&] { return char_is_wide_utf8(text.data, text.length, offs); }); },
+        [&] { return at_offs([&] { return char_is_wide_double_byte(text.data, offs); }); },
+        [&] { return Checked<bool>{char_is_wide_narrow()}; });
 }
 
 // A str is stepped one unit, unread.
@@ -126,21 +179,19 @@ constexpr Checked<Offset> move_next_char(BytesView text, Offset start_offs, Offs
     constexpr const char* name = "move_next_char";
     const Checked<Offset> after = detail::one_unit_on(name, start_offs);
     if (!after) return after;
-    switch (mode) {
-    case ENC_UTF8: {
-        const Offset end = text.clamp(end_offs);
-        if (after.value >= end) return after;
-        if (after.value < 0) return fail<Offset>(Fault::outside, name, "start_offs");
-        return {next_char_pos_utf8(text.data, after.value, end)};
-    }
-    case ENC_WIDE:
-        // Nothing before start_offs is read: a high byte there begins a character.
-        if (start_offs < 0 || start_offs >= text.count) return fail<Offset>(Fault::outside, name, "start_offs");
-        return {next_char_pos_wide(text.data, start_offs)};
-    case ENC_NARROW:
-        break;
-    }
-    return after;
+    return by_encoding(
+        mode,
+        [&] {
+            const Offset end = text.clamp(end_offs);
+            return detail::over_range(name, after.value, end, after.value,
+                                      [&] { return next_char_pos_utf8(text.data, after.value, end); });
+        },
+        [&] {
+            // Nothing before start_offs is read: a high byte there begins a character.
+            if (!text.holds(start_offs)) return fail<Offset>(Fault::outside, name, "start_offs");
+            return Checked<Offset>{next_char_pos_double_byte(text.data, start_offs)};
+        },
+        [&] { return after; });
 }
 
 // The offset at which the character before end_offs begins, no lower than start_offs.
@@ -150,26 +201,25 @@ constexpr Checked<Offset> move_prev_char(BytesView text, Offset start_offs, Offs
     const Checked<Offset> before = detail::one_unit_back(name, end_offs);
     if (!before) return before;
     const Offset pos = before.value;
-    switch (mode) {
-    case ENC_UTF8: {
-        // The walk never looks at its lower bound, so it stops at offset 0 unread.
-        const Offset lowest = std::max<Offset>(start_offs, 0);
-        if (pos <= lowest) return {pos};
-        if (pos >= text.count) return fail<Offset>(Fault::outside, name, "end_offs");
-        return {prev_char_pos_utf8(text.data, lowest, pos)};
-    }
-    case ENC_WIDE:
-        // A position before the line start is inside no character of that line.
-        if (pos < start_offs) return {pos};
-        if (pos < 0 || pos >= text.count) return fail<Offset>(Fault::outside, name, "end_offs");
-        return {prev_char_pos_wide(text.data, std::max<Offset>(start_offs, 0), pos)};
-    case ENC_NARROW:
-        break;
-    }
-    return {pos};
+    const Offset lowest = std::max<Offset>(start_offs, 0);
+    return by_encoding(
+        mode,
+        [&] {
+            // The walk never looks at its lower bound, so it stops at offset 0 unread.
+            if (pos <= lowest) return before;
+            if (!text.holds(pos)) return fail<Offset>(Fault::outside, name, "end_offs");
+            return Checked<Offset>{prev_char_pos_utf8(text.data, lowest, pos)};
+        },
+        [&] {
+            // A position before the line start is inside no character of that line.
+            if (pos < start_offs) return before;
+            if (!text.holds(pos)) return fail<Offset>(Fault::outside, name, "end_offs");
+            return Checked<Offset>{prev_char_pos_double_byte(text.data, lowest, pos)};
+        },
+        [&] { return before; });
 }
 
-TERMCOLS_FORCE_INLINE Checked<Offset> calc_width(const StrView& text, int start_offs, int end_offs) noexcept {
+TERMCOLS_FORCE_INLINE Checked<Offset> calc_width(const StrView& text, Offset start_offs, Offset end_offs) noexcept {
     return with_units(text, [&](const auto& units) {
         const Offset end = detail::end_of_width_range(units, end_offs);
         return detail::over_range<Offset>("calc_width", start_offs, end, 0,
@@ -179,50 +229,62 @@ TERMCOLS_FORCE_INLINE Checked<Offset> calc_width(const StrView& text, int start_
 
 // Under UTF-8 a character that starts inside the range is measured whole; under the
 // other modes every byte is one column and nothing is read, so no range is refused.
-inline Checked<Offset> calc_width(BytesView text, int start_offs, int end_offs, ByteEncoding mode) noexcept {
+inline Checked<Offset> calc_width(BytesView text, Offset start_offs, Offset end_offs, ByteEncoding mode) noexcept {
     const Offset end = detail::end_of_width_range(text, end_offs);
-    switch (mode) {
-    case ENC_UTF8:
-        break;
-    case ENC_WIDE:
-        return {text_width_wide(start_offs, end)};
-    case ENC_NARROW:
-        return {text_width_narrow(start_offs, end)};
-    }
-    return detail::over_range<Offset>("calc_width", start_offs, end, 0,
-                                      [&] { return text_width_utf8(text.data, text.count, start_offs, end); });
+    return by_encoding(
+        mode,
+        [&] {
+            return detail::over_range<Offset>("calc_width", start_offs, end, 0,
+                                              [&] { return text_width_utf8(text.data, text.length, start_offs, end); });
+        },
+        [&] { return detail::bytes_between(start_offs, end); }, [&] { return detail::bytes_between(start_offs, end); });
 }
 
-// A negative pref_col stops the search before its first unit, whatever that holds.
 TERMCOLS_FORCE_INLINE Checked<ColumnPos> calc_text_pos(const StrView& text, Offset start_offs, Offset end_offs,
-                                                       std::int32_t pref_col) noexcept {
-    const ColumnPos nothing_taken{start_offs, 0};
-    if (pref_col < 0) return {nothing_taken};
+                                                       Offset pref_col) noexcept {
     return with_units(text, [&](const auto& units) {
         const Offset end = units.clamp(end_offs);
-        return detail::over_range("calc_text_pos", start_offs, end, nothing_taken,
-                                  [&] { return text_pos_for_col_str(units, start_offs, end, pref_col); });
+        return detail::column_search(start_offs, end, pref_col, [&](Offset from, std::int32_t col) {
+            return text_pos_for_col_str(units, from, end, col);
+        });
     });
 }
 
-inline Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offset end_offs, std::int32_t pref_col,
+inline Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offset end_offs, Offset pref_col,
                                         ByteEncoding mode) noexcept {
-    constexpr const char* name = "calc_text_pos";
     const Offset end = text.clamp(end_offs);
-    if (mode == ENC_UTF8) {
-        const ColumnPos nothing_taken{start_offs, 0};
-        if (pref_col < 0) return {nothing_taken};
-        return detail::over_range(name, start_offs, end, nothing_taken, [&] {
-            return text_pos_for_col_utf8(text.data, text.count, start_offs, end, pref_col);
+    return by_encoding(
+        mode,
+        [&] {
+            return detail::column_search(start_offs, end, pref_col, [&](Offset from, std::int32_t col) {
+                return text_pos_for_col_utf8(text.data, text.length, from, end, col);
+            });
+        },
+        [&] {
+            return detail::column_of_bytes(start_offs, end, pref_col, [&] {
+                return text_pos_for_col_double_byte(text.data, start_offs, end, pref_col);
+            });
+        },
+        [&] {
+            return detail::column_of_bytes(start_offs, end, pref_col,
+                                           [&] { return text_pos_for_col_narrow(start_offs, end, pref_col); });
         });
-    }
-    // One column a byte: the position is computed, and only its arithmetic can fail.
-    const auto candidate = add_offsets(start_offs, pref_col);
-    if (!candidate) return fail<ColumnPos>(Fault::overflow, name, "start_offs");
-    if (*candidate >= end && !subtract_offsets(end, start_offs))
-        return fail<ColumnPos>(Fault::overflow, name, "end_offs");
-    if (mode == ENC_WIDE) return {text_pos_for_col_wide(text.data, start_offs, end, pref_col)};
-    return {text_pos_for_col_narrow(start_offs, end, pref_col)};
 }
 
 }  // namespace termcols::api
+
+// --- old names, for the command until it takes the new ones -------------------
+// Remove with the command's move: nothing else uses them.
+namespace termcols {
+inline constexpr ByteEncoding ENC_UTF8 = ByteEncoding::utf8;
+inline constexpr ByteEncoding ENC_WIDE = ByteEncoding::double_byte;
+inline constexpr ByteEncoding ENC_NARROW = ByteEncoding::narrow;
+inline constexpr DoubleByteClass first_half = DoubleByteClass::first_half;
+namespace api {
+struct BytesView {
+    const std::uint8_t* data;
+    Offset count;
+    constexpr operator termcols::BytesView() const noexcept { return {data, count}; }  // NOLINT: the old spelling
+};
+}  // namespace api
+}  // namespace termcols

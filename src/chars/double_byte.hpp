@@ -9,7 +9,8 @@
 
 namespace termcols {
 
-enum DoubleByteClass : int {
+// The values are within_double_byte's answers.
+enum class DoubleByteClass : int {
     not_double_byte = 0,
     first_half = 1,
     second_half = 2,
@@ -21,15 +22,16 @@ constexpr bool in_second_byte_range(std::uint8_t byte) noexcept { return byte >=
 namespace detail {
 // Class of a high byte at pos: the run of high bytes ending there, counted back no
 // further than line_start, pairs up from its first byte.
-constexpr int high_byte_run_class(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
+constexpr DoubleByteClass high_byte_run_class(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
     Offset i = pos - 1;
     while (i >= line_start && is_high_byte(text[i])) --i;
-    return (pos - i) % 2 == 1 ? first_half : second_half;
+    return (pos - i) % 2 == 1 ? DoubleByteClass::first_half : DoubleByteClass::second_half;
 }
 }  // namespace detail
 
 // Requires 0 <= line_start <= pos < length of the text; reads only bytes line_start..pos.
-constexpr int double_byte_position(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
+constexpr DoubleByteClass double_byte_position(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
+    using enum DoubleByteClass;
     const std::uint8_t b = text[pos];
     if (in_second_byte_range(b)) {
         if (pos == line_start) return not_double_byte;

@@ -19,15 +19,15 @@ struct Decoded {
 
 constexpr bool is_continuation(std::uint8_t byte) noexcept { return (byte & 0xC0) == 0x80; }
 
-// Decodes the character at pos, 0 <= pos < count. The length test of each form comes
+// Decodes the character at pos, 0 <= pos < length. The length test of each form comes
 // before any test of its bytes, so a sequence cut short by the end of the text is
 // rejected without reading past it.
-constexpr Decoded decode_utf8(const std::uint8_t* text, Offset count, Offset pos) noexcept {
+constexpr Decoded decode_utf8(const std::uint8_t* text, Offset length, Offset pos) noexcept {
     const Decoded malformed{replacement_ordinal, pos + 1};
     const std::uint32_t b0 = text[pos];
     if (b0 < 0x80) return {static_cast<Offset>(b0), pos + 1};
 
-    const Offset remaining = count - pos;
+    const Offset remaining = length - pos;
     if (remaining < 2) return malformed;
     if ((b0 & 0xE0) == 0xC0) {
         const std::uint8_t b1 = text[pos + 1];
@@ -61,13 +61,13 @@ constexpr Decoded decode_utf8(const std::uint8_t* text, Offset count, Offset pos
     return {static_cast<Offset>(ord), pos + 4};
 }
 
-// From pos, taken to be the last byte of a character (pos < count), finds the nearest
+// From pos, taken to be the last byte of a character (pos < length), finds the nearest
 // lead byte at or below pos and decodes forwards from it. Leaves result as the caller
 // preset it when pos is negative or only continuation bytes lie down to offset 0.
-constexpr void decode_utf8_right(const std::uint8_t* text, Offset count, Offset pos, Decoded& result) noexcept {
+constexpr void decode_utf8_right(const std::uint8_t* text, Offset length, Offset pos, Decoded& result) noexcept {
     for (Offset i = pos; i >= 0; --i) {
         if (!is_continuation(text[i])) {
-            result = {decode_utf8(text, count, i).ord, i - 1};
+            result = {decode_utf8(text, length, i).ord, i - 1};
             return;
         }
     }

@@ -323,6 +323,8 @@ static_assert(low_and_high_make_bmp(), "the low plane's ranges, then the rest, a
 // Spot checks of every derived structure at every row bound and around the controls;
 // the native tests sweep every ordinal.
 constexpr bool derived_agree_at_bounds() {
+    // Three ordinals a row bound, the controls with one on either side, and 0, -1 and
+    // the largest ordinal.
     std::array<std::int32_t, width_table.size() * 3 + (zero_width_controls_last - zero_width_controls_first + 3) + 3>
         ords{};
     std::size_t n = 0;

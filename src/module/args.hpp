@@ -7,7 +7,10 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 #include "base/portability.hpp"
 #include "module/declarations.hpp"
@@ -22,7 +25,9 @@ TERMCOLS_COLD inline bool keywords_refused(const char* function) {
 }
 
 TERMCOLS_FORCE_INLINE bool refuse_keywords(PyObject* kwnames, const char* function) {
-    return kwnames != nullptr && PyTuple_GET_SIZE(kwnames) != 0 && keywords_refused(function);
+    if (kwnames == nullptr) [[likely]]
+        return false;
+    return PyTuple_GET_SIZE(kwnames) != 0 && keywords_refused(function);
 }
 
 // The interpreter's parser over a tuple made from the vector. Pointers it stores
@@ -56,20 +61,37 @@ TERMCOLS_FORCE_INLINE bool exact_small_int(PyObject* o, long long& value) noexce
 }
 
 // One argument of a call: take() converts the common shape or declines, leaving the
-// call to the parser, which writes value with its format code.
+// call to the parser, which writes a Value with its format code.
 struct ObjectArg {  // "O"
-    PyObject* value = nullptr;
+    using Value = PyObject*;
+    Value value = nullptr;
     bool take(PyObject* o) noexcept {
         value = o;
         return true;
     }
 };
 
-// An integer of type T ("n" Py_ssize_t, "i" int).
+// An integer of type T ("n" Py_ssize_t, "i" int): the interpreter's limits, and its
+// messages past them, stay here, at the boundary; the checked entries take Offsets.
 template <class T>
 struct IntegerArg {
-    T value = 0;
-    bool take(PyObject* o) noexcept {
+    using Value = T;
+    Value value = 0;
+    TERMCOLS_FORCE_INLINE bool take(PyObject* o) noexcept {
+#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
+        // The offsets and columns callers pass are mostly one digit, and not negative:
+        // a tag with no digit count above 1 and no negative sign (the layout the
+        // interpreter's own compact-value accessor reads), whose digit fits every T.
+        constexpr std::uintptr_t one_digit_not_negative = ~std::uintptr_t{0b1101};
+        static_assert(PyLong_SHIFT <= 31 && _PyLong_NON_SIZE_BITS == 3 && _PyLong_SIGN_MASK == 3);
+        if (PyLong_CheckExact(o)) {
+            const auto* number = reinterpret_cast<const PyLongObject*>(o);
+            if ((number->long_value.lv_tag & one_digit_not_negative) == 0) [[likely]] {
+                value = static_cast<T>(number->long_value.ob_digit[0]);
+                return true;
+            }
+        }
+#endif
         long long v = 0;
         if (!exact_small_int(o, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
             return false;
@@ -91,6 +113,18 @@ TERMCOLS_FORCE_INLINE bool take_all(PyObject* const* args, Py_ssize_t nargs, Fir
     return first.take(args[0]) && take_all(args + 1, nargs - 1, rest...);
 }
 
+// The parser's conversion, into values of its own handed back whole, so that no
+// variable of the caller's has its address taken and the common shapes keep theirs in
+// registers. Each starts as the caller's, which an optional argument left out keeps.
+template <class... V>
+TERMCOLS_COLD std::optional<std::tuple<V...>> parse_values(const char* format, PyObject* const* args, Py_ssize_t nargs,
+                                                           V... initial) {
+    std::tuple<V...> values{initial...};
+    if (!std::apply([&](V&... v) { return parse_with_format(args, nargs, format, &v...); }, values))
+        return std::nullopt;
+    return values;
+}
+
 // Converts the arguments into a..., as the interpreter's parser would with format.
 template <class... A>
 TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& format, PyObject* const* args,
@@ -98,15 +132,36 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
     if (refuse_keywords(kwnames, function)) return false;
     // The common shapes have no side effects, so a call declined halfway can still go
     // to the parser whole.
-    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) return true;
-    return parse_with_format(args, nargs, format.text, &a.value...);
+    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) [[likely]]
+        return true;
+    const auto parsed = parse_values(format.text, args, nargs, a.value...);
+    if (!parsed) return false;
+    std::tie(a.value...) = *parsed;
+    return true;
 }
 
-// The same with the declared format of the function in row `row`.
-template <std::size_t row, class... A>
+// The same with the format of the wrapper's row, one variable per argument of it.
+template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... a) {
-    static_assert(functions[row].format.arguments == sizeof...(A), "one variable per argument of the format");
-    return convert_with(functions[row].name, functions[row].format, args, nargs, kwnames, a...);
+    constexpr const Function& row = declared(self);
+    static_assert(row.format.arguments == sizeof...(A), "one variable per argument of the format");
+    return convert_with(row.name, row.format, args, nargs, kwnames, a...);
+}
+
+// The same with the row's format, its text taken as "O" (text_as_object).
+template <Wrapper self, class... A>
+TERMCOLS_FORCE_INLINE bool convert_text_as_object(PyObject* const* args, Py_ssize_t nargs, A&... a) {
+    constexpr const Format& format = text_as_object<self>;
+    static_assert(format.arguments == sizeof...(A), "one variable per argument of the format");
+    return convert_with(declared(self).name, format, args, nargs, nullptr, a...);
+}
+
+// The parser alone with the format of the wrapper's row, one output per variable it
+// writes.
+template <Wrapper self, class... Out>
+TERMCOLS_COLD bool parse(PyObject* const* args, Py_ssize_t nargs, Out*... out) {
+    static_assert(declared(self).format.outputs == sizeof...(Out), "one output per variable of the format");
+    return parse_with_format(args, nargs, declared(self).format.text, out...);
 }
 
 }  // namespace termcols::module

@@ -1,7 +1,9 @@
-// Every function declared once: its name, its text signature (the argument names,
-// the defaults, positional only), the interpreter parser's format for its arguments
-// and its documentation string. The method table, each __doc__ with its signature and
-// each wrapper's conversion come from these rows.
+// Every function declared once: its name and wrapper (one token, so a row cannot bind
+// another function's wrapper), its text signature (the argument names, the defaults,
+// positional only), the interpreter parser's format for its arguments and its
+// documentation string. The method table, each __doc__ with its signature and each
+// wrapper's conversion come from these rows; a wrapper finds its own row by its
+// address, so the order of the rows is the method table's and nothing else.
 //
 // The documentation strings stand character for character: callers and tools show
 // them as they are, odd spellings and trailing blanks included. The interpreter
@@ -9,25 +11,32 @@
 // inspect.signature.
 #pragma once
 
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
 
 namespace termcols::module {
 
-// A parser format: its text, the arguments it requires (those before "|") and all
-// it takes.
+// A parser format: its text, the arguments it requires (those before "|"), all it
+// takes, and the variables the parser writes (one per code, one more per "#").
 struct Format {
     const char* text;
     int required = 0;
     int arguments = 0;
+    int outputs = 0;
 
     consteval Format(const char* format) : text(format) {  // NOLINT: implicit from a literal
         bool optional = false;
         for (std::string_view f = format; !f.empty(); f.remove_prefix(1)) {
             if (f.front() == '|') {
                 optional = true;
-            } else if (f.front() != '#') {
+            } else {
+                ++outputs;
+                if (f.front() == '#') continue;
                 ++arguments;
                 required += !optional;
             }
@@ -35,15 +44,33 @@ struct Format {
     }
 };
 
+// The interpreter's vector calling convention, with the keyword check our own.
+using Vector = PyObject* const*;
+using Wrapper = PyObject* (*)(PyObject* self, Vector args, Py_ssize_t nargs, PyObject* kwnames);
+
+// The wrappers, each named after its function (termcols.cpp, encoding_setting.cpp).
+PyObject* get_byte_encoding(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* set_byte_encoding(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* get_width(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* decode_one(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* decode_one_right(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* within_double_byte(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* is_wide_char(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* move_prev_char(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* move_next_char(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* calc_width(PyObject*, Vector, Py_ssize_t, PyObject*);
+PyObject* calc_text_pos(PyObject*, Vector, Py_ssize_t, PyObject*);
+
 struct Function {
     const char* name;
     const char* signature;
     Format format;
     const char* doc;  // the signature head, then the documentation string
+    Wrapper wrapper;
 };
 
 #define TERMCOLS_DECLARE(name, signature, format, doc) \
-    Function { #name, signature, format, #name signature "\n--\n\n" doc }
+    Function { #name, signature, format, #name signature "\n--\n\n" doc, name }
 
 // In the order of the method table.
 inline constexpr Function functions[] = {
@@ -83,13 +110,27 @@ inline constexpr Function functions[] = {
 
 #undef TERMCOLS_DECLARE
 
-// The row of a function, found by its name at compile time.
-consteval std::size_t row_of(std::string_view name) {
-    for (std::size_t row = 0; row < std::size(functions); ++row)
-        if (name == functions[row].name) return row;
-    throw "no such function";  // a compile-time error
+// The row of a wrapper, found at compile time.
+consteval const Function& declared(Wrapper wrapper) {
+    for (const Function& f : functions)
+        if (f.wrapper == wrapper) return f;
+    throw "no row declares this wrapper";  // a compile-time error
 }
 
-consteval const Function& declared(std::string_view name) { return functions[row_of(name)]; }
+// The format of a wrapper's row with its first conversion, the text's, made "O",
+// which converts nothing: for a wrapper that converts its text itself and converts
+// the rest as the parser would, with the arguments' numbers of the whole call.
+template <Wrapper wrapper>
+inline constexpr auto text_as_object_text = [] {
+    constexpr std::string_view format = declared(wrapper).format.text;
+    constexpr std::size_t text_codes = format.size() > 1 && format[1] == '#' ? 2 : 1;
+    std::array<char, format.size() - text_codes + 2> text{};  // "O", the rest, the end
+    text[0] = 'O';
+    for (std::size_t i = text_codes; i < format.size(); ++i) text[i - text_codes + 1] = format[i];
+    return text;
+}();
+
+template <Wrapper wrapper>
+inline constexpr Format text_as_object{text_as_object_text<wrapper>.data()};
 
 }  // namespace termcols::module

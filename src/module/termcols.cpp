@@ -1,11 +1,13 @@
 // The termcols module: one wrapper per function (convert the arguments, call the
 // checked entry, build the result), the method table and the module definition, each
-// from the function's declaration. Only PyInit_termcols is exported.
+// from the function's row. Only PyInit_termcols is exported.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <array>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "api/functions.hpp"
 #include "module/args.hpp"
@@ -15,9 +17,6 @@
 
 namespace termcols::module {
 namespace {
-
-using Vector = PyObject* const*;
-using api::BytesView;
 
 TERMCOLS_COLD PyObject* refuse_neither_text(PyObject*) {
     PyErr_SetString(PyExc_TypeError, "Neither unicode nor string.");
@@ -35,11 +34,13 @@ TERMCOLS_COLD PyObject* refuse_by_bytes_accessor(PyObject* text) {
     return nullptr;
 }
 
+}  // namespace
+
 // "i", not "l": a signed 32-bit ordinal wherever long is wider, so widths never
 // depend on the platform.
 PyObject* get_width(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     IntArg ord;
-    if (!convert<row_of("get_width")>(args, nargs, kwnames, ord)) return nullptr;
+    if (!convert<get_width>(args, nargs, kwnames, ord)) return nullptr;
     return PyLong_FromLong(api::get_width(ord.value));
 }
 
@@ -49,9 +50,8 @@ PyObject* decode_one(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames
     ObjectArg text;
     OffsetArg pos;
     BytesView bytes{};
-    Held held;
-    if (!convert<row_of("decode_one")>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
-        return nullptr;
+    CopyHeld held;
+    if (!convert<decode_one>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held)) return nullptr;
     return build(api::decode_one(bytes, pos.value));
 }
 
@@ -59,8 +59,8 @@ PyObject* decode_one_right(PyObject*, Vector args, Py_ssize_t nargs, PyObject* k
     ObjectArg text;
     OffsetArg pos;
     BytesView bytes{};
-    Held held;
-    if (!convert<row_of("decode_one_right")>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
+    CopyHeld held;
+    if (!convert<decode_one_right>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
         return nullptr;
     return build(api::decode_one_right(bytes, pos.value));
 }
@@ -70,45 +70,44 @@ PyObject* decode_one_right(PyObject*, Vector args, Py_ssize_t nargs, PyObject* k
 // that no offset converted after it can change what is read. The offsets follow,
 // converted as the parser would.
 PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    constexpr const Function& self = declared("within_double_byte");
+    constexpr const Function& self = declared(within_double_byte);
     if (refuse_keywords(kwnames, self.name)) return nullptr;
     BytesView bytes{};
-    Held held;
+    CopyHeld copy;
+    Held lent;
     if (nargs != self.format.arguments) {
         // The parser's message; it refuses the count before it converts anything.
         const char* data = nullptr;
         Py_ssize_t line_start = 0, pos = 0;
-        parse_with_format(args, nargs, self.format.text, &data, &bytes.count, &line_start, &pos);
+        parse<within_double_byte>(args, nargs, &data, &bytes.length, &line_start, &pos);
         return nullptr;
     }
     PyObject* const text = args[0];
     switch (text_kind(text)) {
     case TextKind::str:
-        if (!utf8_of(text, bytes, held)) return nullptr;
+        if (!utf8_of(text, bytes, copy)) return nullptr;
         break;
     case TextKind::bytes:
-        if (!bytes_in_place(text, bytes, held)) return nullptr;
+        if (!bytes_in_place(text, bytes, copy)) return nullptr;
         break;
     case TextKind::neither:
-        if (!lent_bytes(text, bytes, held)) return nullptr;
+        if (!lent_bytes(text, bytes, lent)) return nullptr;
         break;
     }
     // The text again through "O", which converts nothing; the offsets' messages keep
     // their argument numbers.
-    static constexpr Format offsets = "Onn";
     ObjectArg again;
     OffsetArg line_start, pos;
-    if (!convert_with(self.name, offsets, args, nargs, nullptr, again, line_start, pos)) return nullptr;
+    if (!convert_text_as_object<within_double_byte>(args, nargs, again, line_start, pos)) return nullptr;
     return build(api::within_double_byte(bytes, line_start.value, pos.value));
 }
 
 PyObject* is_wide_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     OffsetArg offs;
-    if (!convert<row_of("is_wide_char")>(args, nargs, kwnames, text, offs)) return nullptr;
-    return with_text(
-        text.value, refuse_is_wide_char_text, [&](const StrView& str) { return api::is_wide_char(str, offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) { return api::is_wide_char(bytes, offs.value, mode); });
+    if (!convert<is_wide_char>(args, nargs, kwnames, text, offs)) return nullptr;
+    return with_text(text.value, refuse_is_wide_char_text,
+                     [&](const auto& t, auto... mode) { return api::is_wide_char(t, offs.value, mode...); });
 }
 
 // A str is stepped one unit without reading it; anything but str and bytes goes to
@@ -116,78 +115,54 @@ PyObject* is_wide_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnam
 PyObject* move_prev_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     OffsetArg start_offs, end_offs;
-    if (!convert<row_of("move_prev_char")>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(
-        text.value, refuse_by_bytes_accessor,
-        [&](const StrView& str) { return api::move_prev_char(str, start_offs.value, end_offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::move_prev_char(bytes, start_offs.value, end_offs.value, mode);
-        });
+    if (!convert<move_prev_char>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
+    return with_text(text.value, refuse_by_bytes_accessor, [&](const auto& t, auto... mode) {
+        return api::move_prev_char(t, start_offs.value, end_offs.value, mode...);
+    });
 }
 
 PyObject* move_next_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     OffsetArg start_offs, end_offs;
-    if (!convert<row_of("move_next_char")>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(
-        text.value, refuse_by_bytes_accessor,
-        [&](const StrView& str) { return api::move_next_char(str, start_offs.value, end_offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::move_next_char(bytes, start_offs.value, end_offs.value, mode);
-        });
+    if (!convert<move_next_char>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
+    return with_text(text.value, refuse_by_bytes_accessor, [&](const auto& t, auto... mode) {
+        return api::move_next_char(t, start_offs.value, end_offs.value, mode...);
+    });
 }
 
 PyObject* calc_width(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     IntArg start_offs, end_offs;
-    if (!convert<row_of("calc_width")>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(
-        text.value, refuse_neither_text,
-        [&](const StrView& str) { return api::calc_width(str, start_offs.value, end_offs.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::calc_width(bytes, start_offs.value, end_offs.value, mode);
-        });
+    if (!convert<calc_width>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
+    return with_text(text.value, refuse_neither_text, [&](const auto& t, auto... mode) {
+        return api::calc_width(t, start_offs.value, end_offs.value, mode...);
+    });
 }
 
 PyObject* calc_text_pos(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     ObjectArg text;
     OffsetArg start_offs, end_offs;
     IntArg pref_col;
-    if (!convert<row_of("calc_text_pos")>(args, nargs, kwnames, text, start_offs, end_offs, pref_col)) return nullptr;
-    return with_text(
-        text.value, refuse_neither_text,
-        [&](const StrView& str) { return api::calc_text_pos(str, start_offs.value, end_offs.value, pref_col.value); },
-        [&](BytesView bytes, ByteEncoding mode) {
-            return api::calc_text_pos(bytes, start_offs.value, end_offs.value, pref_col.value, mode);
-        });
+    if (!convert<calc_text_pos>(args, nargs, kwnames, text, start_offs, end_offs, pref_col)) return nullptr;
+    return with_text(text.value, refuse_neither_text, [&](const auto& t, auto... mode) {
+        return api::calc_text_pos(t, start_offs.value, end_offs.value, pref_col.value, mode...);
+    });
 }
 
-// The interpreter's vector calling convention, with the keyword check our own.
-template <class F>
-PyCFunction vector_call(F f) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
-using Wrapper = PyObject* (*)(PyObject*, Vector, Py_ssize_t, PyObject*);
+namespace {
 
-// The wrapper of each declared function, in the declarations' order.
-constexpr Wrapper wrappers[] = {
-    get_byte_encoding, set_byte_encoding, get_width,      decode_one, decode_one_right, within_double_byte,
-    is_wide_char,      move_prev_char,    move_next_char, calc_width, calc_text_pos,
-};
-static_assert(std::size(wrappers) == std::size(functions));
+PyCFunction vector_call(Wrapper f) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)); }
 
 constexpr int vector_flags = METH_FASTCALL | METH_KEYWORDS;
 
-struct MethodTable {
-    PyMethodDef methods[std::size(functions) + 1];  // and the empty entry that ends it
+// One entry a row, in the rows' order, and the empty entry that ends the table.
+template <std::size_t... row>
+std::array<PyMethodDef, sizeof...(row) + 1> method_table(std::index_sequence<row...>) {
+    return {{{functions[row].name, vector_call(functions[row].wrapper), vector_flags, functions[row].doc}..., {}}};
+}
 
-    MethodTable() : methods{} {
-        for (std::size_t i = 0; i < std::size(functions); ++i)
-            methods[i] = {functions[i].name, vector_call(wrappers[i]), vector_flags, functions[i].doc};
-    }
-};
-
-MethodTable termcols_methods;
+std::array<PyMethodDef, std::size(functions) + 1> termcols_methods =
+    method_table(std::make_index_sequence<std::size(functions)>());
 
 // No Python object outlives a call and the only state is the process-wide mode, an
 // atomic: the module needs neither the GIL nor an interpreter of its own.
@@ -210,15 +185,15 @@ PyModuleDef_Slot termcols_slots[] = {
 };
 
 PyModuleDef termcols_module = {
-    PyModuleDef_HEAD_INIT,     // m_base
-    "termcols",                // m_name
-    nullptr,                   // m_doc: the module has no documentation string
-    0,                         // m_size: no per-interpreter state; the mode belongs to the process
-    termcols_methods.methods,  // m_methods
-    termcols_slots,            // m_slots: multi-phase initialisation
-    nullptr,                   // m_traverse
-    nullptr,                   // m_clear
-    nullptr,                   // m_free: nothing to release
+    PyModuleDef_HEAD_INIT,    // m_base
+    "termcols",               // m_name
+    nullptr,                  // m_doc: the module has no documentation string
+    0,                        // m_size: no per-interpreter state; the mode belongs to the process
+    termcols_methods.data(),  // m_methods
+    termcols_slots,           // m_slots: multi-phase initialisation
+    nullptr,                  // m_traverse
+    nullptr,                  // m_clear
+    nullptr,                  // m_free: nothing to release
 };
 
 }  // namespace

@@ -43,13 +43,22 @@ struct Held {
     ~Held() { Py_XDECREF(object); }
 };
 
+// What a str or bytes read in place may need held: only PyPy's exact copy of a
+// subclass; CPython reads every one in place and holds nothing.
+#if defined(PYPY_VERSION)
+using CopyHeld = Held;
+#else
+struct CopyHeld {};
+#endif
+
 // --- PyPy --------------------------------------------------------------------
 
 // PyPy reports the length of a str or bytes subclass that overrides __len__ from the
 // override, not from its storage, so such a text is read through an exact copy made
 // by the base type's own slicing, which no subclass method can change. Returns the
 // object to read, or null with an exception set.
-inline PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base, [[maybe_unused]] Held& held) {
+TERMCOLS_FORCE_INLINE PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base,
+                                         [[maybe_unused]] CopyHeld& held) {
 #if defined(PYPY_VERSION)
     if (Py_TYPE(text) == base) return text;
     PyObject* whole = PySlice_New(nullptr, nullptr, nullptr);
@@ -65,14 +74,14 @@ inline PyObject* readable(PyObject* text, [[maybe_unused]] PyTypeObject* base, [
 // The interpreter's bytes accessor, with its own TypeError for anything but bytes.
 // PyPy's asks a str subclass for its length first, which may run its code or raise;
 // its message is CPython's, given here without that.
-TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::BytesView& view) {
+TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, BytesView& view) {
 #if defined(PYPY_VERSION)
     PyErr_Format(PyExc_TypeError, "expected bytes, %.200s found", Py_TYPE(text)->tp_name);
     (void)view;
     return false;
 #else
     char* data = nullptr;
-    if (PyBytes_AsStringAndSize(text, &data, &view.count) < 0) return false;
+    if (PyBytes_AsStringAndSize(text, &data, &view.length) < 0) return false;
     view.data = reinterpret_cast<const std::uint8_t*>(data);
     return true;
 #endif
@@ -84,7 +93,7 @@ TERMCOLS_COLD inline bool bytes_by_accessor(PyObject* text, api::BytesView& view
 // put while the caller holds it, as str and bytes objects never change, with or
 // without the GIL. Returns false with an exception set only when a legacy str
 // cannot be readied or PyPy's copy cannot be made.
-inline bool str_of(PyObject* text, StrView& view, Held& held) {
+TERMCOLS_FORCE_INLINE bool str_of(PyObject* text, StrView& view, CopyHeld& held) {
     text = readable(text, &PyUnicode_Type, held);
     if (text == nullptr) return false;
 #if PY_VERSION_HEX < 0x030C0000
@@ -98,25 +107,30 @@ inline bool str_of(PyObject* text, StrView& view, Held& held) {
     return true;
 }
 
+// Requires an exact bytes object.
+TERMCOLS_FORCE_INLINE BytesView exact_bytes(PyObject* text) {
+    return {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(text)), PyBytes_GET_SIZE(text)};
+}
+
 // Requires a bytes object (or subclass).
-inline bool bytes_in_place(PyObject* text, api::BytesView& view, Held& held) {
+TERMCOLS_FORCE_INLINE bool bytes_in_place(PyObject* text, BytesView& view, CopyHeld& held) {
     text = readable(text, &PyBytes_Type, held);
     if (text == nullptr) return false;
-    view = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(text)), PyBytes_GET_SIZE(text)};
+    view = exact_bytes(text);
     return true;
 }
 
 // Bytes in place; anything else goes to the bytes accessor, which refuses it.
-TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, api::BytesView& view, Held& held) {
+TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, BytesView& view, CopyHeld& held) {
     if (text_kind(text) != TextKind::bytes) return bytes_by_accessor(text, view);
     return bytes_in_place(text, view, held);
 }
 
 // A str's UTF-8 encoding, cached in the str, as the "s#" conversion gives it.
-inline bool utf8_of(PyObject* text, api::BytesView& view, Held& held) {
+inline bool utf8_of(PyObject* text, BytesView& view, CopyHeld& held) {
     text = readable(text, &PyUnicode_Type, held);
     if (text == nullptr) return false;
-    const char* data = PyUnicode_AsUTF8AndSize(text, &view.count);
+    const char* data = PyUnicode_AsUTF8AndSize(text, &view.length);
     if (data == nullptr) return false;
     view.data = reinterpret_cast<const std::uint8_t*>(data);
     return true;
@@ -127,7 +141,7 @@ inline bool utf8_of(PyObject* text, api::BytesView& view, Held& held) {
 // The buffer is copied while it is held, since its owner may free or resize it at
 // any time after, an offset's __index__ included. Everything else is refused by the
 // conversion itself, in its words, before a buffer is taken.
-TERMCOLS_COLD inline bool lent_bytes(PyObject* text, api::BytesView& view, Held& held) {
+TERMCOLS_COLD inline bool lent_bytes(PyObject* text, BytesView& view, Held& held) {
     const PyBufferProcs* procs = Py_TYPE(text)->tp_as_buffer;
     if (procs != nullptr && procs->bf_getbuffer != nullptr && procs->bf_releasebuffer == nullptr) {
         Py_buffer lent;
@@ -140,15 +154,17 @@ TERMCOLS_COLD inline bool lent_bytes(PyObject* text, api::BytesView& view, Held&
         held.object = PyBytes_FromStringAndSize(static_cast<const char*>(lent.buf), lent.len);
         PyBuffer_Release(&lent);
         if (held.object == nullptr) return false;
-        return bytes_in_place(held.object, view, held);
+        view = exact_bytes(held.object);
+        return true;
     }
     // Refused by the conversion, which sets its exception; accepted only where it knows
     // more than the buffer procedures show (PyPy), and then copied at once.
     const char* data = nullptr;
-    if (!parse_with_format(&text, 1, "s#", &data, &view.count)) return false;
-    held.object = PyBytes_FromStringAndSize(data, view.count);
+    if (!parse_with_format(&text, 1, "s#", &data, &view.length)) return false;
+    held.object = PyBytes_FromStringAndSize(data, view.length);
     if (held.object == nullptr) return false;
-    return bytes_in_place(held.object, view, held);
+    view = exact_bytes(held.object);
+    return true;
 }
 
 // --- results -----------------------------------------------------------------
@@ -174,18 +190,21 @@ TERMCOLS_COLD inline bool raise_fault(Fault fault, const char* function, const c
 
 template <class T>
 TERMCOLS_FORCE_INLINE bool report_fault(const Checked<T>& result) {
-    return result.fault == Fault::none || raise_fault(result.fault, result.function, result.argument);
+    if (result.fault == Fault::none) [[likely]]
+        return true;
+    return raise_fault(result.fault, result.function, result.argument);
 }
 
 // The results, the same objects the value builder makes: a new int, a new 2-tuple of
 // ints, or a new reference to True or False. One overload per kind of answer, so
 // that none depends on which integer type Offset is.
-inline PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) {
+TERMCOLS_FORCE_INLINE PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) {
     PyObject* pair = PyTuple_New(2);
-    if (pair == nullptr) return nullptr;
+    if (pair == nullptr) [[unlikely]]
+        return nullptr;
     PyObject* a = PyLong_FromSsize_t(first);
     PyObject* b = a ? PyLong_FromSsize_t(second) : nullptr;
-    if (b == nullptr) {
+    if (b == nullptr) [[unlikely]] {
         Py_XDECREF(a);
         Py_DECREF(pair);
         return nullptr;
@@ -195,17 +214,19 @@ inline PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) {
     return pair;
 }
 
-inline PyObject* build(const Checked<Offset>& r) { return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr; }
-inline PyObject* build(const Checked<DoubleByteClass>& r) {
-    return report_fault(r) ? PyLong_FromLong(r.value) : nullptr;
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Offset>& r) {
+    return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr;
 }
-inline PyObject* build(const Checked<Decoded>& r) {
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DoubleByteClass>& r) {
+    return report_fault(r) ? PyLong_FromLong(static_cast<long>(r.value)) : nullptr;
+}
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Decoded>& r) {
     return report_fault(r) ? build_pair(r.value.ord, r.value.next) : nullptr;
 }
-inline PyObject* build(const Checked<ColumnPos>& r) {
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<ColumnPos>& r) {
     return report_fault(r) ? build_pair(r.value.pos, r.value.col) : nullptr;
 }
-inline PyObject* build(const Checked<bool>& r) {
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<bool>& r) {
     if (!report_fault(r)) return nullptr;
     PyObject* answer = r.value ? Py_True : Py_False;
     Py_INCREF(answer);
@@ -217,21 +238,21 @@ inline PyObject* build(const Checked<bool>& r) {
 // What a text that is neither str nor bytes gets: an exception, and null.
 using Refusal = PyObject* (*)(PyObject* text);
 
-// Calls on_str with a str's units or on_bytes with bytes and the mode, read once, and
+// Calls on_text with a str's view, or with bytes' view and the mode, read once, and
 // builds the answer; anything else is refused.
-template <class OnStr, class OnBytes>
-TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnStr&& on_str, OnBytes&& on_bytes) {
-    Held held;
+template <class OnText>
+TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnText&& on_text) {
+    CopyHeld held;
     switch (text_kind(text)) {
     case TextKind::str: {
         StrView view;
         if (!str_of(text, view, held)) return nullptr;
-        return build(on_str(view));
+        return build(on_text(view));
     }
     case TextKind::bytes: {
-        api::BytesView view;
+        BytesView view;
         if (!bytes_in_place(text, view, held)) return nullptr;
-        return build(on_bytes(view, current_byte_encoding()));
+        return build(on_text(view, current_byte_encoding()));
     }
     case TextKind::neither:
         break;

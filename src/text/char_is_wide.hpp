@@ -15,13 +15,13 @@ constexpr bool char_is_wide_str(const Units& units, Offset offs) noexcept {
     return lookup_width(static_cast<std::int32_t>(*units.at(offs))) == 2;
 }
 
-constexpr bool char_is_wide_utf8(const std::uint8_t* text, Offset count, Offset offs) noexcept {
-    return lookup_width(static_cast<std::int32_t>(decode_utf8(text, count, offs).ord)) == 2;
+constexpr bool char_is_wide_utf8(const std::uint8_t* text, Offset length, Offset offs) noexcept {
+    return lookup_width(static_cast<std::int32_t>(decode_utf8(text, length, offs).ord)) == 2;
 }
 
 // Seen from offs itself, with nothing before it: every high byte is a first half.
-constexpr bool char_is_wide_wide(const std::uint8_t* text, Offset offs) noexcept {
-    return double_byte_position(text, offs, offs) == first_half;
+constexpr bool char_is_wide_double_byte(const std::uint8_t* text, Offset offs) noexcept {
+    return double_byte_position(text, offs, offs) == DoubleByteClass::first_half;
 }
 
 // No byte is wide, so nothing is read and any offset will do.

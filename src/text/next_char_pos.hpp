@@ -19,8 +19,8 @@ constexpr Offset next_char_pos_utf8(const std::uint8_t* text, Offset pos, Offset
 
 // The character at pos begins a character of its line, so a high byte there is a
 // first half. Requires 0 <= pos < length.
-constexpr Offset next_char_pos_wide(const std::uint8_t* text, Offset pos) noexcept {
-    return double_byte_position(text, pos, pos) == first_half ? pos + 2 : pos + 1;
+constexpr Offset next_char_pos_double_byte(const std::uint8_t* text, Offset pos) noexcept {
+    return double_byte_position(text, pos, pos) == DoubleByteClass::first_half ? pos + 2 : pos + 1;
 }
 
 }  // namespace termcols

@@ -20,8 +20,8 @@ constexpr Offset prev_char_pos_utf8(const std::uint8_t* text, Offset lowest, Off
 
 // Seen from line_start: a second half moves back onto its first byte. Requires
 // 0 <= line_start <= pos < length.
-constexpr Offset prev_char_pos_wide(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
-    return double_byte_position(text, line_start, pos) == second_half ? pos - 1 : pos;
+constexpr Offset prev_char_pos_double_byte(const std::uint8_t* text, Offset line_start, Offset pos) noexcept {
+    return double_byte_position(text, line_start, pos) == DoubleByteClass::second_half ? pos - 1 : pos;
 }
 
 }  // namespace termcols

@@ -4,13 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "base/types.hpp"
 #include "chars/width.hpp"
 #include "kernels/dispatch.hpp"
 #include "text/prev_char_pos.hpp"
-#include "text/text_width.hpp"
 #include "text/units.hpp"
 
 namespace termcols {
@@ -31,14 +29,13 @@ inline ColumnPos text_pos_for_col_utf16(const Utf16Units& units, Offset start, O
 }
 
 // Requires 0 <= start < end <= length and pref_col >= 0.
-template <class Units>
+template <StrUnits Units>
 inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset end, std::int32_t pref_col) noexcept {
-    static_assert(is_unit_span<Units> || std::is_same_v<Units, Utf16Units>);
     const kernels::Kernel& k = kernels::active_kernel();
     if constexpr (is_unit_span<Units>) {
         const ColumnPos found = kernels::text_pos_for_col_str(k, units.at(start), end - start, pref_col);
         return {start + found.pos, found.col};
-    } else if (const std::uint32_t* cp = units.unpaired(units.at(start), end - start)) {
+    } else if (const std::uint32_t* cp = units.without_supplementary(units.at(start), end - start)) {
         const ColumnPos found = k.text_pos_for_col_str4(cp, end - start, pref_col);
         return {start + found.pos, found.col};
     } else {
@@ -47,28 +44,30 @@ inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset e
 }
 
 // Each UTF-8 character taken whole, so the position may lie past end. Requires
-// 0 <= start < end <= count and pref_col >= 0.
-inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end,
+// 0 <= start < end <= length and pref_col >= 0.
+inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset length, Offset start, Offset end,
                                        std::int32_t pref_col) noexcept {
-    return kernels::active_kernel().text_pos_for_col_utf8(text, count, start, end, pref_col);
+    return kernels::active_kernel().text_pos_for_col_utf8(text, length, start, end, pref_col);
 }
 
 // pref_col bytes on from start, or end where that reaches it. Reads nothing; requires
 // start + pref_col, and end - start where that sum reaches end, to be offsets.
-constexpr ColumnPos text_pos_for_col_narrow(Offset start, Offset end, std::int32_t pref_col) noexcept {
+constexpr ColumnPos text_pos_for_col_narrow(Offset start, Offset end, Offset pref_col) noexcept {
     const Offset candidate = start + pref_col;
     if (candidate >= end) return {end, end - start};
     return {candidate, pref_col};
 }
 
 // The same, then a second half moves back onto its first byte, seen from start as a
-// line start. Requires end <= count and what the narrow form requires.
-constexpr ColumnPos text_pos_for_col_wide(const std::uint8_t* text, Offset start, Offset end,
-                                          std::int32_t pref_col) noexcept {
+// line start. Requires end <= length and what the narrow form requires.
+constexpr ColumnPos text_pos_for_col_double_byte(const std::uint8_t* text, Offset start, Offset end,
+                                                 Offset pref_col) noexcept {
     const ColumnPos found = text_pos_for_col_narrow(start, end, pref_col);
-    // At end nothing is classified; before start or offset 0 nothing can be.
-    if (found.pos == end || pref_col < 0 || found.pos < 0) return found;
-    const Offset pos = prev_char_pos_wide(text, start < 0 ? 0 : start, found.pos);
+    // At end nothing is classified; before the line start (a negative pref_col) or
+    // before offset 0 nothing can be.
+    const Offset line_start = start < 0 ? 0 : start;
+    if (found.pos == end || found.pos < line_start) return found;
+    const Offset pos = prev_char_pos_double_byte(text, line_start, found.pos);
     return {pos, pos - start};
 }
 

@@ -1,9 +1,11 @@
-// The units of a str, read in place from its own 1-, 2- or 4-byte storage, and the
-// one dispatch that hands them to an algorithm.
+// The two views of a text, a str's storage and a bytes object's; the units of a str,
+// read in place from its own 1-, 2- or 4-byte storage; the one dispatch that hands
+// them to an algorithm.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/portability.hpp"
 #include "base/types.hpp"
@@ -21,76 +23,86 @@ struct StrView {
     StrKind kind;
 };
 
+// A bytes object's storage, read in place.
+struct BytesView {
+    const std::uint8_t* data;
+    Offset length;
+
+    constexpr Offset clamp(Offset end) const noexcept { return end < length ? end : length; }  // min(end, length)
+    constexpr bool holds(Offset i) const noexcept { return i >= 0 && i < length; }
+};
+
 // Units read straight from storage: one unit per code point.
 template <class Unit>
 struct UnitSpan {
     const Unit* data;
     Offset length;
 
-    constexpr Offset size() const noexcept { return length; }
-    constexpr Offset clamp(Offset end) const noexcept { return end < length ? end : length; }  // min(end, size())
+    constexpr Offset clamp(Offset end) const noexcept { return end < length ? end : length; }  // min(end, length)
     constexpr bool holds(Offset i) const noexcept { return i >= 0 && i < length; }
-    constexpr const Unit* at(Offset i) const noexcept { return data + i; }  // 0 <= i <= size()
+    constexpr const Unit* at(Offset i) const noexcept { return data + i; }  // 0 <= i <= length
 };
 
 // UTF-16 code units of 4-byte storage, made on the fly: a code point above U+FFFF
 // is its high surrogate, then its low surrogate. Storage of 1 or 2 bytes already
 // holds UTF-16 units and is read as a UnitSpan. Nothing is counted until an offset
 // needs it, and then only as far as it needs: an offset at or below the number of
-// code points lies inside the text whatever the pairs, and the pairs before an offset
-// are counted by the kernel a block at a time.
+// code points lies inside the text whatever the supplementary ones, and those before
+// an offset are counted by the kernel a block at a time.
 class Utf16Units {
 public:
     struct Cursor {
         const std::uint32_t* cp;
-        bool low;  // at the second unit of a surrogate pair
+        bool second_unit;  // at the low surrogate of a supplementary code point
 
         constexpr std::uint32_t operator*() const noexcept {
             const std::uint32_t c = *cp;
             if (c <= 0xFFFF) return c;
-            return low ? 0xDC00 | ((c - 0x10000) & 0x3FF) : 0xD800 | ((c - 0x10000) >> 10);
+            return second_unit ? 0xDC00 | ((c - 0x10000) & 0x3FF) : 0xD800 | ((c - 0x10000) >> 10);
         }
         constexpr Cursor& operator++() noexcept {
-            if (*cp > 0xFFFF && !low) {
-                low = true;
+            if (*cp > 0xFFFF && !second_unit) {
+                second_unit = true;
             } else {
                 ++cp;
-                low = false;
+                second_unit = false;
             }
             return *this;
         }
     };
 
-    constexpr Utf16Units(const std::uint32_t* data, Offset code_points) noexcept
-        : data_(data), code_points_(code_points) {}
+    constexpr Utf16Units(const std::uint32_t* data, Offset ucs4_length) noexcept
+        : data_(data), ucs4_length_(ucs4_length) {}
 
-    // The whole text counted.
-    Offset size() const noexcept { return code_points_ + kernels::active_kernel().pairs_str4(data_, code_points_); }
+    // The whole text counted: one more unit for each supplementary code point.
+    Offset length() const noexcept { return ucs4_length_ + kernels::active_kernel().pairs_str4(data_, ucs4_length_); }
 
-    // min(end, size()), counting the pairs only when end lies past the code points.
+    // min(end, length()), counting only when end lies past the code points.
     Offset clamp(Offset end) const noexcept {
-        if (end <= code_points_) return end;
-        const Offset length = size();
-        return end < length ? end : length;
+        if (end <= ucs4_length_) return end;
+        const Offset units = length();
+        return end < units ? end : units;
     }
 
-    // 0 <= i < size().
-    bool holds(Offset i) const noexcept { return i >= 0 && (i < code_points_ || i < size()); }
+    // 0 <= i < length().
+    bool holds(Offset i) const noexcept { return i >= 0 && (i < ucs4_length_ || i < length()); }
 
-    // The n code points from first when those n units hold no pair (so each unit is
-    // a code point), else null.
-    const std::uint32_t* unpaired(Cursor first, Offset n) const noexcept {
-        if (first.low || n > data_ + code_points_ - first.cp) return nullptr;
+    // The n code points from first when those n units hold no supplementary one (so
+    // each unit is a code point), else null.
+    const std::uint32_t* without_supplementary(Cursor first, Offset n) const noexcept {
+        if (first.second_unit || n > data_ + ucs4_length_ - first.cp) return nullptr;
         return kernels::active_kernel().pairs_str4(first.cp, n) == 0 ? first.cp : nullptr;
     }
 
     // Whole blocks of code points skipped by their count of units, then one by one.
-    Cursor at(Offset i) const noexcept {  // 0 <= i <= size()
+    Cursor at(Offset i) const noexcept {  // 0 <= i <= length()
         constexpr Offset block = 256;
         const kernels::Kernel& k = kernels::active_kernel();
         Offset unit = 0;
         const std::uint32_t* cp = data_;
-        for (Offset left = code_points_; left >= block && i - unit >= 2 * block; left -= block, cp += block)
+        // A block of code points is at most 2 * block units, so while that many units
+        // lie before i the whole block does too, whatever it holds.
+        for (Offset left = ucs4_length_; left >= block && i - unit >= 2 * block; left -= block, cp += block)
             unit += block + k.pairs_str4(cp, block);
         while (unit < i) {
             const Offset step = *cp > 0xFFFF ? 2 : 1;
@@ -103,14 +115,25 @@ public:
 
 private:
     const std::uint32_t* data_;
-    Offset code_points_;
+    Offset ucs4_length_;
 };
 
+// The units of 4-byte storage.
 #if TERMCOLS_UTF16_UNITS
-using WideUnits = Utf16Units;
+using Ucs4Units = Utf16Units;
 #else
-using WideUnits = UnitSpan<std::uint32_t>;
+using Ucs4Units = UnitSpan<std::uint32_t>;
 #endif
+
+// The unit types the str routines take, each a kind of span: read in place, or
+// UTF-16 units made on the fly.
+template <class Units>
+inline constexpr bool is_unit_span = false;
+template <class Unit>
+inline constexpr bool is_unit_span<UnitSpan<Unit>> = true;
+
+template <class Units>
+concept StrUnits = is_unit_span<Units> || std::is_same_v<Units, Utf16Units>;
 
 // The single place that turns a storage kind into a unit type: every str algorithm
 // is one template, stamped out here per kind.
@@ -124,7 +147,7 @@ TERMCOLS_FORCE_INLINE constexpr decltype(auto) with_units(const StrView& s, F&& 
     case StrKind::ucs4:
         break;
     }
-    return f(WideUnits{static_cast<const std::uint32_t*>(s.data), s.length});
+    return f(Ucs4Units{static_cast<const std::uint32_t*>(s.data), s.length});
 }
 
 }  // namespace termcols
