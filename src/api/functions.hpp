@@ -272,19 +272,3 @@ inline Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offse
 }
 
 }  // namespace termcols::api
-
-// --- old names, for the command until it takes the new ones -------------------
-// Remove with the command's move: nothing else uses them.
-namespace termcols {
-inline constexpr ByteEncoding ENC_UTF8 = ByteEncoding::utf8;
-inline constexpr ByteEncoding ENC_WIDE = ByteEncoding::double_byte;
-inline constexpr ByteEncoding ENC_NARROW = ByteEncoding::narrow;
-inline constexpr DoubleByteClass first_half = DoubleByteClass::first_half;
-namespace api {
-struct BytesView {
-    const std::uint8_t* data;
-    Offset count;
-    constexpr operator termcols::BytesView() const noexcept { return {data, count}; }  // NOLINT: the old spelling
-};
-}  // namespace api
-}  // namespace termcols

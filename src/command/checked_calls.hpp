@@ -1,21 +1,15 @@
 // Every call from the command into the checked layer, here and nowhere else: the
 // command's own offsets and counts in, its answers out, a refusal an internal fault.
-// The layer's 32-bit offsets and columns are taken in steps here.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "api/functions.hpp"
 #include "command/streams.hpp"
 
 namespace termcols::command::checked {
 
-using api::BytesView;
-
-// calc_width's offsets and calc_text_pos's column are signed 32-bit ints.
-inline constexpr Offset max_step = std::numeric_limits<std::int32_t>::max();
 
 template <class T>
 T must(const Checked<T>& answer) {
@@ -25,25 +19,15 @@ T must(const Checked<T>& answer) {
 
 // The screen columns of text[0..n), every character whole in it.
 inline Offset width(const std::uint8_t* text, Offset n, ByteEncoding mode) {
-    Offset columns = 0;
-    for (Offset done = 0; done < n;) {
-        const Offset step = std::min(n - done, max_step);
-        // Under UTF-8 a step ends before a lead byte, so no character is split;
-        // under the other modes every byte is a column wherever it is cut.
-        Offset end = done + step;
-        if (end < n && mode == ENC_UTF8) {
-            while (end > done + step - 3 && is_continuation(text[end])) --end;
-        }
-        columns += must(api::calc_width(BytesView{text + done, end - done}, 0, static_cast<int>(end - done), mode));
-        done = end;
-    }
-    return columns;
+    // An end of 0 stands for the text's end, which is n here too.
+    return must(api::calc_width(BytesView{text, n}, 0, n, mode));
 }
 
 // The longest run from start that takes at most `columns` columns, with the
 // zero-width characters after it, and the columns it takes. A bound past the text's
 // bytes stands for its end.
 inline ColumnPos fit(BytesView text, Offset start, Offset end, Offset columns, ByteEncoding mode) {
+    end = std::min(end, text.length);  // before the shortcut below reads up to it
     if (start >= end) return {start, 0};
     columns = std::min(columns, end - start);
     // A short run of ASCII of one column a byte, followed by no mark, takes no search:
@@ -54,16 +38,7 @@ inline ColumnPos fit(BytesView text, Offset start, Offset end, Offset columns, B
         while (i < start + columns && one_column(i)) ++i;
         if (i == start + columns && (i == end || one_column(i))) return {i, columns};
     }
-    Offset col = 0;
-    for (Offset pos = start;;) {
-        const auto step = static_cast<std::int32_t>(std::min(columns - col, max_step));
-        const ColumnPos found = must(api::calc_text_pos(text, pos, end, step, mode));
-        col += found.col;
-        // A step can stop short of its columns before a wide character that the
-        // next step may still take.
-        if (found.pos >= end || col >= columns || found.pos == pos) return {found.pos, col};
-        pos = found.pos;
-    }
+    return must(api::calc_text_pos(text, start, end, columns, mode));
 }
 
 // Past the zero-width characters at pos (within end), which go with the one before.
@@ -83,7 +58,7 @@ inline ColumnPos characters(BytesView text, Offset pos, Offset end, Offset count
 // Whether the last byte of text[0..n), read from a character's start, is the first
 // of a double-byte character.
 inline bool ends_in_first_half(const std::uint8_t* text, Offset n) {
-    return must(api::within_double_byte(BytesView{text, n}, 0, n - 1)) == first_half;
+    return must(api::within_double_byte(BytesView{text, n}, 0, n - 1)) == DoubleByteClass::first_half;
 }
 
 }  // namespace termcols::command::checked

@@ -33,7 +33,6 @@ concept LineHandler = std::constructible_from<H, const Settings&> &&
     { h.partial(text, length) } -> std::same_as<Offset>;
 });
 
-using checked::BytesView;
 
 // Where a line's text ends: the CR of a CRLF ending is no column; a CR at the end of
 // input without LF, or before a NUL that ends the line, is text.
@@ -49,7 +48,7 @@ inline Offset text_end(const std::uint8_t* line, Offset length, bool has_end, ch
 inline Offset complete_prefix(const std::uint8_t* text, Offset n, ByteEncoding mode) {
     if (n > 0 && text[n - 1] == '\r') --n;
     if (n == 0) return 0;
-    if (mode == ENC_UTF8) {
+    if (mode == ByteEncoding::utf8) {
         // A character is at most 4 bytes: the last lead byte in the last three waits
         // unless it decodes whole up to n. (Every lead byte begins a character.)
         for (Offset i = n - 1; i >= std::max<Offset>(0, n - 3); --i) {
@@ -59,7 +58,7 @@ inline Offset complete_prefix(const std::uint8_t* text, Offset n, ByteEncoding m
         return n;
     }
     // The text handed over starts at a character, so the last byte's class is known.
-    if (mode == ENC_WIDE && checked::ends_in_first_half(text, n)) return n - 1;
+    if (mode == ByteEncoding::double_byte && checked::ends_in_first_half(text, n)) return n - 1;
     return n;
 }
 

@@ -390,12 +390,8 @@ void apply(Parsed& p, OptionId id, std::string_view value) {
     case OptionId::version:
         show("termcols " TERMCOLS_VERSION "\n");
     case OptionId::encoding:
-        if (value == "utf8") {
-            s.mode = ENC_UTF8;
-        } else if (value == "wide") {
-            s.mode = ENC_WIDE;
-        } else if (value == "narrow") {
-            s.mode = ENC_NARROW;
+        if (const auto mode = api::parse_byte_encoding(value)) {
+            s.mode = *mode;
         } else {
             usage_error("invalid encoding: " + quoted(value, true) + " (utf8, wide or narrow)", p.sub);
         }

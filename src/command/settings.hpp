@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/types.hpp"
-#include "text/byte_encoding.hpp"
+#include "api/byte_encoding.hpp"
 
 namespace termcols::command {
 
@@ -28,7 +28,7 @@ struct Range {
 };
 
 struct Settings {
-    ByteEncoding mode = ENC_UTF8;
+    ByteEncoding mode = ByteEncoding::utf8;
     char line_end = '\n';  // NUL with -z
     Count count = Count::columns;
     Offset tab_stop = 8;
