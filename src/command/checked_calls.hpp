@@ -10,7 +10,6 @@
 
 namespace termcols::command::checked {
 
-
 template <class T>
 T must(const Checked<T>& answer) {
     if (!answer) internal_fault(answer.function, answer.argument);

@@ -33,7 +33,6 @@ concept LineHandler = std::constructible_from<H, const Settings&> &&
     { h.partial(text, length) } -> std::same_as<Offset>;
 });
 
-
 // Where a line's text ends: the CR of a CRLF ending is no column; a CR at the end of
 // input without LF, or before a NUL that ends the line, is text.
 inline Offset text_end(const std::uint8_t* line, Offset length, bool has_end, char line_end) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/types.hpp"
 #include "api/byte_encoding.hpp"
+#include "base/types.hpp"
 
 namespace termcols::command {
 
