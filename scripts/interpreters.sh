@@ -67,10 +67,11 @@ free_threaded() {
   rm -rf "$src"
 }
 # Both at once: each build is mostly serial at its ends, so together they keep the cores
-# busy. 3.14t is a bonus: this machine's mirror has had no python3.14 source to give.
+# busy. 3.14t is made where the mirror gives python3.14's source (this machine's has had
+# none to give); where it is not, its CI job is skipped, saying so.
 free_threaded 3.13 &
 pid=$!
-free_threaded 3.14 || echo "== no free-threaded CPython 3.14: CI goes on without it"
+free_threaded 3.14 || echo "== no free-threaded CPython 3.14: its CI job will be skipped"
 wait "$pid" || { echo "interpreters.sh: the free-threaded CPython 3.13 was not built" >&2; exit 1; }
 
 echo "== interpreters ready in $ci:"

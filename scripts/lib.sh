@@ -10,8 +10,9 @@
 #   new_venv PYTHON DIR [PIP_ARGUMENT...]      a fresh venv, its pip upgraded
 #   build_wheel PYTHON SOURCE OUTDIR [PIP_ARGUMENT...]   a wheel of SOURCE, its path printed
 #
-# Every function returns a failing status rather than exit: a caller's `||` turns errexit
-# off inside a function, so each step checks its own.
+# Every function returns a failing status rather than exit (apt_install exits only the
+# subshell it runs in): a caller's `||` turns errexit off inside a function, so each step
+# checks its own.
 
 pip_quiet=(-m pip -q --disable-pip-version-check)
 # Debian's clang with its sanitizer and libFuzzer runtimes: the fuzz job and the native
@@ -40,6 +41,7 @@ apt_install() (
     echo "needs the Debian packages $(missing | tr '\n' ' ')(apt-get install, as root)" >&2
     exit 1
   fi
+  mkdir -p /run/lock
   exec {lock}>/run/lock/termcols-apt.lock
   flock "$lock"
   mapfile -t todo < <(missing)
