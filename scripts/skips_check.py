@@ -11,11 +11,13 @@ from pathlib import Path
 
 
 def outcomes(job_dir):
-    """Each test id of a job's runs -> (ran in some run, the skip reasons)."""
+    """Each test id of a job's runs -> (ran in some run, the skip reasons). A module
+    skipped whole at collection (PyPy's, for one) stands as its module's dotted name."""
     tests = {}
     for report in sorted(job_dir.glob("*.xml")):
         for case in ET.parse(report).iter("testcase"):
-            test_id = f"{case.get('classname')}::{case.get('name')}"
+            classname = case.get("classname")
+            test_id = f"{classname}::{case.get('name')}" if classname else case.get("name")
             ran, reasons = tests.get(test_id, (False, set()))
             skipped = case.find("skipped")
             if skipped is None:
@@ -40,7 +42,13 @@ def main(reports):
                 runs.append(name)
             else:
                 skips[name] = reasons
-    never = {test_id: skips for test_id, (runs, skips) in collected.items() if not runs}
+    ran = {test_id.split("::")[0] for test_id, (runs, _) in collected.items() if runs}
+    # A module skipped whole in one job ran where any of its tests ran.
+    never = {
+        test_id: skips
+        for test_id, (runs, skips) in collected.items()
+        if not runs and ("::" in test_id or not any(c == test_id or c.startswith(test_id + ".") for c in ran))
+    }
     print(f"skips_check: {len(collected)} tests in the reports of {len(jobs)} jobs ({', '.join(jobs)})")
     for test_id, skips in sorted(never.items()):
         print(f"  skipped in every job that collected it: {test_id}")
