@@ -19,13 +19,12 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 [ $# -eq 1 ] || { echo "usage: arch_check.sh ARCH" >&2; exit 2; }
 arch=$1
-# Debian's name -> the first part of its multiarch triplet (test.sh's work folder), the
-# wheel's platform, and the kernel the module picks there.
+# Debian's name -> the wheel's platform, and the kernel the module picks there.
 case $arch in
-  arm64) triplet=aarch64 wheel_arch=aarch64 kernel=neon personality=() ;;
-  armhf) triplet=arm wheel_arch=armv7l kernel=words personality=() ;;
-  s390x) triplet=s390x wheel_arch=s390x kernel=words personality=() ;;
-  i386) triplet=i386 wheel_arch=i686 kernel=words personality=(setarch i686) ;;
+  arm64) wheel_arch=aarch64 kernel=neon personality=() ;;
+  armhf) wheel_arch=armv7l kernel=words personality=() ;;
+  s390x) wheel_arch=s390x kernel=words personality=() ;;
+  i386) wheel_arch=i686 kernel=words personality=(setarch i686) ;;
   *) echo "arch_check.sh: unknown architecture $arch" >&2; exit 2 ;;
 esac
 
@@ -39,6 +38,7 @@ in_chroot=(bash "$root/scripts/with_qemu.sh" "$arch" ${personality[@]+"${persona
 case $arch in
   i386 | armhf)
     echo "== $arch: every header alone"
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     "${in_chroot[@]}" bash -euo pipefail -c '
       cmake -S "$1" -B "$2" -G Ninja -DTERMCOLS_NATIVE_TESTS=ON -DCMAKE_CXX_FLAGS=-Werror \
         -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
@@ -57,7 +57,7 @@ esac
 "${in_chroot[@]}" env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
   ${extra[@]+"${extra[@]}"} bash "$root/scripts/test.sh" python3
 
-work=$root/build/test-cpython-3.11-debian-$triplet-default
+work=$("${in_chroot[@]}" bash "$root/scripts/test.sh" --work-dir python3)
 grep -q "^platform tag: \"manylinux_[0-9]*_[0-9]*_$wheel_arch\"$" "$work/platform-tag" ||
   { echo "arch_check.sh: the repaired wheel is not tagged manylinux for $wheel_arch" >&2; cat "$work/show.log" >&2; exit 1; }
 echo "== $arch: $(cat "$work/platform-tag"); wheel and suite in $((SECONDS - start)) s"

@@ -13,12 +13,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
 ci=${TERMCOLS_CI_ROOT:-/opt/termcols-ci}
 [ $# -gt 0 ] || set -- arm64 armhf s390x i386
 mkdir -p "$ci"
-command -v debootstrap >/dev/null ||
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends debootstrap >/dev/null
-mirror=$(bash "$here/debian_mirror.sh")
 
 make_one() {
   local arch=$1 dir="$ci/$1"
@@ -30,31 +28,10 @@ make_one() {
     echo "== $arch: $dir ($(cat "$dir/.termcols-ready"))"
     return 0
   fi
-  local tmp="$dir.partial" log="$ci/debootstrap-$arch.log"
-  # Nothing is ever mounted below the partial folder (mounts live in private namespaces
-  # that end with their command), so a leftover of a failed run can go.
-  rm -rf "$tmp"
-  echo "== $arch: debootstrap bookworm from $mirror into $dir (log: $log)"
+  apt_install --no-install-recommends debootstrap || return 1
   local start=$SECONDS
-  {
-    debootstrap --arch="$arch" --variant=minbase bookworm "$tmp" "$mirror" &&
-      echo 'Acquire::Check-Valid-Until "false";' >"$tmp/etc/apt/apt.conf.d/99termcols" &&
-      printf 'deb %s bookworm main\n' "$mirror" >"$tmp/etc/apt/sources.list" &&
-      cp -L /etc/resolv.conf "$tmp/etc/resolv.conf" &&
-      unshare --mount --propagation private -- bash -euo pipefail -c '
-        tmp=$1
-        mount -t proc proc "$tmp/proc"
-        mount --rbind /dev "$tmp/dev"
-        run() { chroot "$tmp" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-                 DEBIAN_FRONTEND=noninteractive "$@"; }
-        run apt-get -q update
-        run apt-get -q -y --no-install-recommends install python3-dev python3-venv g++ make \
-          cmake ninja-build ca-certificates
-        run apt-get clean
-      ' _ "$tmp"
-  } >"$log" 2>&1 || { echo "== $arch: failed" >&2; tail -20 "$log" >&2; return 1; }
-  echo "bookworm $(cat "$tmp/etc/debian_version"), $(chroot "$tmp" python3 -V)" >"$tmp/.termcols-ready"
-  mv "$tmp" "$dir"
+  make_chroot "$dir" bookworm "$arch" "$ci/debootstrap-$arch.log" \
+    python3-dev python3-venv g++ make cmake ninja-build ca-certificates || { echo "== $arch: failed" >&2; return 1; }
   echo "== $arch: made in $((SECONDS - start)) s: $(cat "$dir/.termcols-ready")"
 }
 
@@ -62,16 +39,15 @@ foreign=()
 for arch in "$@"; do
   case $arch in i386 | amd64) ;; *) foreign+=("$arch") ;; esac
 done
-export -f make_one
-export ci mirror
 pids=()
 for arch in "$@"; do
-  if [ ${#foreign[@]} -gt 0 ]; then
-    bash "$here/with_qemu.sh" "$(IFS=,; echo "${foreign[*]}")" bash -c 'make_one "$1"' _ "$arch" &
+  # A subshell each: the chroots are made at the same time.
+  if [ ${#foreign[@]} -gt 0 ] && [ ! -e "$ci/$arch/.termcols-ready" ]; then
+    bash "$here/with_qemu.sh" "$(IFS=,; echo "${foreign[*]}")" bash -c 'set -euo pipefail; . "$1/lib.sh"; '"$(declare -f make_one)"'; ci=$2; make_one "$3"' _ "$here" "$ci" "$arch" &
   else
-    bash -c 'make_one "$1"' _ "$arch" &
+    make_one "$arch" &
   fi
-  pids+=($!)
+  pids+=("$!")
 done
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done

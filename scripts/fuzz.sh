@@ -13,12 +13,9 @@ seconds=${1:-60}
 out="$root/build/fuzz"
 
 # libFuzzer ships with Debian's clang; a fresh machine may not have it yet.
-if [ -z "${CXX:-}" ] && ! command -v clang++-14 >/dev/null && ! command -v clang++ >/dev/null; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "== installing clang-14 and libclang-rt-14-dev"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang-14 libclang-rt-14-dev >/dev/null ||
-      { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang-14 libclang-rt-14-dev >/dev/null; }
-  fi
+. "$root/scripts/lib.sh"
+if [ -z "${CXX:-}" ] && command -v apt-get >/dev/null; then
+  apt_install "${clang_packages[@]}"
 fi
 
 bash "$root/fuzz/build.sh" "$out"

@@ -22,7 +22,7 @@ chroot=${TERMCOLS_CI_ROOT:-/opt/termcols-ci}/$name
 case $name in sid) maker=interpreters.sh ;; *) maker="arch_chroots.sh $name" ;; esac
 [ -e "$chroot/.termcols-ready" ] || { echo "in_chroot.sh: no chroot at $chroot (bash scripts/$maker makes it)" >&2; exit 2; }
 
-passed=(PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8)
+passed=()
 while IFS= read -r name; do
   case $name in
     CI | TERMCOLS_* | PYTEST_ADDOPTS | PYTHON_GIL | HYPOTHESIS_* | PIP_* | SSL_CERT_* | REQUESTS_CA_BUNDLE)
@@ -30,23 +30,11 @@ while IFS= read -r name; do
   esac
 done < <(compgen -e)
 
-exec unshare --mount --propagation private -- bash -euo pipefail -c '
-  chroot=$1 root=$2 cwd=$3 n=$4
-  shift 4
-  passed=("${@:1:n}")
-  shift "$n"
-  mount -t proc proc "$chroot/proc"
-  mount --rbind /dev "$chroot/dev"
-  mkdir -p "$chroot$root"
-  mount --bind "$root" "$chroot$root"
-  # pip in the chroot follows the same configuration and trusts the same certificates.
-  for f in /etc/pip.conf /etc/xdg/pip /etc/ssl/certs "${PIP_FIND_LINKS:-}"; do
-    if [ -n "$f" ] && [ -e "$f" ]; then
-      if [ -d "$f" ]; then mkdir -p "$chroot$f"; else mkdir -p "$(dirname "$chroot$f")"; touch "$chroot$f"; fi
-      mount --bind "$f" "$chroot$f"
-    fi
-  done
-  cp -L /etc/resolv.conf "$chroot/etc/resolv.conf" 2>/dev/null || true
-  case $cwd in "$root"*) ;; *) cwd=$root ;; esac
-  exec chroot "$chroot" env -i "${passed[@]}" bash -c "cd \"\$0\" && exec \"\$@\"" "$cwd" "$@"
-' _ "$chroot" "$root" "$PWD" "${#passed[@]}" "${passed[@]}" "$@"
+# pip in the chroot follows the same configuration and trusts the same certificates.
+binds=(-b "$root")
+for f in /etc/pip.conf /etc/xdg/pip /etc/ssl/certs "${PIP_FIND_LINKS:-}"; do
+  [ -z "$f" ] || binds+=(-b "$f")
+done
+case $PWD in "$root"*) cwd=$PWD ;; *) cwd=$root ;; esac
+. "$root/scripts/lib.sh"
+chroot_run "${binds[@]}" -C "$cwd" "$chroot" "${passed[@]}" "$@"

@@ -14,6 +14,8 @@
 #     source packages.
 set -euo pipefail
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
 ci=${TERMCOLS_CI_ROOT:-/opt/termcols-ci}
 sid="$ci/sid"
 jobs=$(nproc)
@@ -22,48 +24,14 @@ mkdir -p "$ci"
 exec 9>"$ci/.lock"
 flock 9
 
-apt_install() {  # installs what of "$@" is missing; waits for a lock held by someone else
-  local missing=()
-  for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "== apt-get install ${missing[*]}"
-  local opts=(-o DPkg::Lock::Timeout=900 -y -q --no-install-recommends)
-  DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" install "${missing[@]}" >/dev/null ||
-    { apt-get -o DPkg::Lock::Timeout=900 -q update >/dev/null &&
-      DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" install "${missing[@]}" >/dev/null; }
-}
-
 # Host: Debian's interpreters, debootstrap, and what CPython's build needs for pip to work
 # (ssl, zlib) and for the standard modules the test tools import.
-apt_install python3.11-dev python3.11-venv pypy3 pypy3-dev pypy3-venv debootstrap \
+apt_install --no-install-recommends python3.11-dev python3.11-venv pypy3 pypy3-dev pypy3-venv debootstrap \
   build-essential pkg-config xz-utils libssl-dev zlib1g-dev libffi-dev libbz2-dev liblzma-dev
 
 if [ ! -e "$sid/.termcols-ready" ]; then
-  mirror=$(bash "$(dirname "${BASH_SOURCE[0]}")/debian_mirror.sh")
-  tmp="$ci/sid.partial"
-  # Nothing is ever mounted below the partial folder (mounts live in private namespaces
-  # that end with their command), so a leftover of a failed run can go.
-  rm -rf "$tmp"
-  echo "== debootstrap sid from $mirror into $sid"
-  debootstrap --variant=minbase sid "$tmp" "$mirror" >"$ci/debootstrap.log" 2>&1 ||
-    { tail -20 "$ci/debootstrap.log" >&2; exit 1; }
-  # The suite's Release file may be older than its Valid-Until date.
-  echo 'Acquire::Check-Valid-Until "false";' >"$tmp/etc/apt/apt.conf.d/99termcols"
-  printf 'deb %s sid main\ndeb-src %s sid main\n' "$mirror" "$mirror" >"$tmp/etc/apt/sources.list"
-  cp -L /etc/resolv.conf "$tmp/etc/resolv.conf"
-  unshare --mount --propagation private -- bash -euo pipefail -c '
-    tmp=$1
-    mount -t proc proc "$tmp/proc"
-    mount --rbind /dev "$tmp/dev"
-    run() { chroot "$tmp" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-             DEBIAN_FRONTEND=noninteractive "$@"; }
-    run apt-get -q update >/dev/null
-    run apt-get -q -y --no-install-recommends install python3.14-dev python3.14-venv \
-      pypy3 pypy3-dev pypy3-venv g++ make ca-certificates >/dev/null
-    run apt-get clean
-  ' _ "$tmp"
-  touch "$tmp/.termcols-ready"
-  mv "$tmp" "$sid"
+  make_chroot --sources "$sid" sid - "$ci/debootstrap.log" \
+    python3.14-dev python3.14-venv pypy3 pypy3-dev pypy3-venv g++ make ca-certificates
 fi
 
 # Upstream source of a CPython from sid's source package, built free-threaded here.
@@ -76,19 +44,16 @@ free_threaded() {
   mkdir -p "$src" "$cache"
   echo "== free-threaded CPython $minor from sid's python$minor source package (log: $log)"
   # The mirror may lack the newest version that its index lists: the newest one it has.
-  unshare --mount --propagation private -- bash -euo pipefail -c '
-    mount -t proc proc "$1/proc"
-    chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash -c "
-      cd /var/cache/termcols-src/$2
-      for v in \$(apt-cache showsrc python$2 | sed -n \"s/^Version: //p\" | sort -rV); do
-        apt-get -q source --download-only python$2=\$v >/dev/null 2>&1 && exit 0
-        rm -f ./*
-      done
-      exit 1"
-  ' _ "$sid" "$minor" || { echo "no source of python$minor could be fetched" >&2; return 1; }
-  local orig
-  orig=$(ls "$cache"/python"$minor"_*.orig.tar.* 2>/dev/null | head -1)
-  [ -n "$orig" ] || { echo "no upstream tarball in python$minor's source package" >&2; return 1; }
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
+  chroot_run -C "/var/cache/termcols-src/$minor" "$sid" bash -c '
+    for v in $(apt-cache showsrc "python$1" | sed -n "s/^Version: //p" | sort -rV); do
+      apt-get -q source --download-only "python$1=$v" >/dev/null 2>&1 && exit 0
+      rm -f ./*
+    done
+    exit 1' _ "$minor" || { echo "no source of python$minor could be fetched" >&2; return 1; }
+  local origs=("$cache"/python"$minor"_*.orig.tar.*) orig
+  orig=${origs[0]}
+  [ -e "$orig" ] || { echo "no upstream tarball in python$minor's source package" >&2; return 1; }
   tar -xf "$orig" -C "$src" --strip-components=1 || return 1
   (
     set -e
@@ -102,10 +67,11 @@ free_threaded() {
   rm -rf "$src"
 }
 # Both at once: each build is mostly serial at its ends, so together they keep the cores
-# busy. 3.14t is a bonus: this machine's mirror has had no python3.14 source to give.
+# busy. 3.14t is made where the mirror gives python3.14's source (this machine's has had
+# none to give); where it is not, its CI job is skipped, saying so.
 free_threaded 3.13 &
 pid=$!
-free_threaded 3.14 || echo "== no free-threaded CPython 3.14: CI goes on without it"
+free_threaded 3.14 || echo "== no free-threaded CPython 3.14: its CI job will be skipped"
 wait "$pid" || { echo "interpreters.sh: the free-threaded CPython 3.13 was not built" >&2; exit 1; }
 
 echo "== interpreters ready in $ci:"

@@ -16,12 +16,8 @@ mkdir -p "$out"
 
 CXX=${CXX_AARCH64:-aarch64-linux-gnu-g++}
 if ! command -v "$CXX" >/dev/null || ! command -v qemu-aarch64 >/dev/null; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "== installing g++-aarch64-linux-gnu and qemu-user"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q g++-aarch64-linux-gnu qemu-user >/dev/null ||
-      { apt-get update -q >/dev/null &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q g++-aarch64-linux-gnu qemu-user >/dev/null; }
-  fi
+  . "$root/scripts/lib.sh"
+  apt_install g++-aarch64-linux-gnu qemu-user
 fi
 command -v "$CXX" >/dev/null || { echo "neon_check.sh: $CXX not found" >&2; exit 2; }
 command -v qemu-aarch64 >/dev/null || { echo "neon_check.sh: qemu-aarch64 not found" >&2; exit 2; }

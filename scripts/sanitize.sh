@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite against a build of the extension made with
-# AddressSanitizer and UndefinedBehaviorSanitizer (TERMCOLS_SANITIZE=ON).
+# AddressSanitizer and UndefinedBehaviorSanitizer (TERMCOLS_SANITIZE=ON); with
+# TERMCOLS_REPORT_DIR set, its JUnit XML report goes there, as scripts/test.sh's does.
 #
 #   bash scripts/sanitize.sh [PYTHON] [PYTEST_ARGS...]
 #
@@ -10,6 +11,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/lib.sh"
 py=${1:-python3}
 [ $# -gt 0 ] && shift
 
@@ -19,13 +21,11 @@ rm -rf "$work"
 mkdir -p "$work"
 echo "== CPython $ver, build: TERMCOLS_SANITIZE=ON"
 
-"$py" -m venv "$work/venv"
+new_venv "$py" "$work/venv"
 vpy="$work/venv/bin/python"
-pip=("$vpy" -m pip -q --disable-pip-version-check)
-"${pip[@]}" install --upgrade pip
-"${pip[@]}" wheel --no-deps -Cbuild-dir="$work/cmake" -Ccmake.build-type=RelWithDebInfo \
-  -Ccmake.define.TERMCOLS_SANITIZE=ON -w "$work/dist" "$root"
-"${pip[@]}" install "$work"/dist/termcols-*.whl -r "$root/tests/requirements.txt"
+wheel=$(build_wheel "$vpy" "$root" "$work/dist" -Cbuild-dir="$work/cmake" -Ccmake.build-type=RelWithDebInfo \
+  -Ccmake.define.TERMCOLS_SANITIZE=ON)
+"$vpy" "${pip_quiet[@]}" install --prefer-binary "$wheel" -r "$root/tests/requirements.txt"
 
 # The module was linked against g++'s runtimes; preload those very files.
 cxx=${CXX:-g++}
@@ -41,6 +41,8 @@ log="$work/pytest.log"
 reports="$work/sanitizer-reports"
 mkdir -p "$reports"
 cd "$work"  # nothing in the source tree may shadow the installed module
+report=()
+[ -z "${TERMCOLS_REPORT_DIR:-}" ] || report=(--junitxml="$TERMCOLS_REPORT_DIR/$(basename "$work").xml")
 set +e
 # PYTHONMALLOC=malloc: with the interpreter's small-object allocator a read just past
 # a small bytes or str object stays inside a pool and ASan cannot see it.
@@ -49,7 +51,7 @@ env LD_PRELOAD="$asan:$ubsan" \
   PYTHONMALLOC=malloc \
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$reports/asan" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-  "$vpy" -X faulthandler -m pytest -p no:cacheprovider -q "$root/tests" "$@" 2>&1 | tee "$log"
+  "$vpy" -X faulthandler -m pytest -p no:cacheprovider -q ${report[@]+"${report[@]}"} "$root/tests" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 

@@ -8,13 +8,12 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/lib.sh"
 py=${1:?usage: sdist_check.sh PYTHON}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pip=(-m pip install -q --disable-pip-version-check)
 
-"$py" -m venv "$work/tools"
-"$work/tools/bin/python" "${pip[@]}" build
+new_venv "$py" "$work/tools" build
 "$work/tools/bin/python" -m build --sdist --outdir "$work/sdist" "$root"
 
 mkdir "$work/unpacked"
@@ -23,10 +22,9 @@ src=$(echo "$work"/unpacked/termcols-*)
 for f in LICENSE README.md docs/checks.md samples/sample.txt; do
   [ -f "$src/$f" ] || { echo "sdist check: $f is missing from the sdist" >&2; exit 1; }
 done
-"$work/tools/bin/python" -m build --wheel --outdir "$work/wheel" "$src"
+wheel=$(build_wheel "$work/tools/bin/python" "$src" "$work/wheel")
 
-"$py" -m venv "$work/venv"
-"$work/venv/bin/python" "${pip[@]}" "$work"/wheel/termcols-*.whl
+new_venv "$py" "$work/venv" "$wheel"
 cd "$work"
 "$work/venv/bin/python" -c '
 import pathlib, termcols

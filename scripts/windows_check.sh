@@ -14,16 +14,8 @@ work="$root/build/windows-mingw"
 cxx=x86_64-w64-mingw32-g++-posix
 wine=/usr/lib/wine/wine64
 
-missing=()
-command -v "$cxx" >/dev/null || missing+=(g++-mingw-w64-x86-64)
-[ -x "$wine" ] || missing+=(wine64)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== apt-get install ${missing[*]}"
-  opts=(-o DPkg::Lock::Timeout=900 -y -q --no-install-recommends)
-  DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" install "${missing[@]}" >/dev/null ||
-    { apt-get -o DPkg::Lock::Timeout=900 -q update >/dev/null &&
-      DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" install "${missing[@]}" >/dev/null; }
-fi
+. "$root/scripts/lib.sh"
+apt_install --no-install-recommends g++-mingw-w64-x86-64 wine64
 
 rm -rf "$work/cmake"
 # Linked statically, so that Wine needs none of MinGW's runtime DLLs.
@@ -53,6 +45,7 @@ ctest --test-dir "$work/cmake" --output-on-failure
 # The termcols command under Wine: streams in binary mode (a CRLF line stays CRLF,
 # nothing is added or dropped), files and messages, exit statuses.
 program="$work/cmake/termcols.exe"
+# shellcheck disable=SC2059 # the cases are written as printf formats
 command_case() {  # expected output (printf format), input (printf format), arguments...
   local expected=$1 input=$2
   shift 2
@@ -76,6 +69,8 @@ set -e
 [ "$status" = 1 ] || { echo "windows_check.sh: a usage error gave status $status, not 1" >&2; exit 1; }
 from_file=$("$wine" "$program" fold -w 20 "$root/samples/sample.txt" | od -An -c)
 from_stdin=$("$wine" "$program" fold -w 20 - <"$root/samples/sample.txt" | od -An -c)
-[ "$from_file" = "$from_stdin" ] && [ -n "$from_file" ] ||
-  { echo "windows_check.sh: termcols read a file and standard input differently" >&2; exit 1; }
+if [ "$from_file" != "$from_stdin" ] || [ -z "$from_file" ]; then
+  echo "windows_check.sh: termcols read a file and standard input differently" >&2
+  exit 1
+fi
 echo "windows_check.sh: the termcols command under Wine: ok"

@@ -44,10 +44,8 @@ done
 [ ${#names[@]} -gt 0 ] || exec "$@"
 
 if ! [ -e "/usr/lib/binfmt.d/qemu-${names[0]}.conf" ]; then
-  echo "== installing qemu-user-static"
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends qemu-user-static >/dev/null ||
-    { apt-get -o DPkg::Lock::Timeout=900 update -q >/dev/null &&
-      DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends qemu-user-static >/dev/null; }
+  . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+  apt_install --no-install-recommends qemu-user-static
 fi
 
 ours=()
