@@ -47,7 +47,7 @@ source_of() {  # the unpacked tests of a coreutils version, made once
     [ -n "$pick" ] && apt-get -q -o APT::Sandbox::User=root source --download-only "coreutils=$pick" >/dev/null
   ' _ "$download" "$wanted" >&2 || { echo "coreutils_suites.sh: no coreutils source package from sid" >&2; return 1; }
   local orig
-  orig=$(ls "$download"/coreutils_*.orig.tar.* | head -1)
+  orig=$(find "$download" -maxdepth 1 -name "coreutils_*.orig.tar.*" | sort | head -1)
   local got=${orig##*/coreutils_}
   got=${got%%.orig.tar.*}
   dir="$ci/coreutils-$got"

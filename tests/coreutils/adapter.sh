@@ -16,7 +16,7 @@ args=()
 bytes() { if has cut-bytes; then args+=(-b "$1"); else args+=(--encoding=narrow -c "$1"); fi; }
 case $program in
   fold) # -b, --bytes: one column a byte is termcols' narrow encoding
-    command=fold
+    command="fold"
     while [ $# -gt 0 ]; do
       case $1 in
         --) args+=("$@"); break ;;
@@ -26,7 +26,7 @@ case $program in
       shift
     done ;;
   cut) # -b LIST: the columns of the narrow encoding
-    command=cut
+    command="cut"
     while [ $# -gt 0 ]; do
       case $1 in
         --) args+=("$@"); break ;;
