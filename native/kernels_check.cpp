@@ -9,6 +9,8 @@
 // compiles it, and with __SSE2__ undefined, where the word kernel is the fast one.
 //
 //   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts)
+//   kernels_check --list               the kernels this machine runs, one a line, the
+//                                      best last: the one list the scripts read
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -247,8 +249,8 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
     });
     if constexpr (sizeof(Unit) == 4) {
         const Offset pairs =
-            kernels::scalar::pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
-        const Offset got_pairs = k.pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+            kernels::scalar::count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_pairs = k.count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
         const Offset as_utf16 =
@@ -256,13 +258,27 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
         const Offset got_utf16 = k.text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_utf16 != as_utf16) fail(k, "utf16_width", kind, start, end, got_utf16, as_utf16);
+        // The UTF-16 search over every unit of the range, and over one unit less (which
+        // may cut a pair).
+        const auto* cp = reinterpret_cast<const std::uint32_t*>(p) + start;
+        const Offset units = end - start + pairs;
+        for (const Offset u : {units, units - 1})
+            for_each_pref(as_utf16, reached, [&](Offset pref) {
+                const ColumnPos plain = kernels::scalar::text_pos_for_col_utf16(cp, u, pref);
+                const ColumnPos fast = k.text_pos_for_col_utf16(cp, u, pref);
+                ++checks;
+                if (!(fast == plain)) {
+                    fail(k, "utf16 search pos", kind, start, end, fast.pos, plain.pos);
+                    fail(k, "utf16 search col", kind, start, end, fast.col, plain.col);
+                }
+            });
     }
     (void)n;
 }
 
 void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset start, Offset end, Gen& gen) {
-    const Offset want = kernels::scalar::text_width_utf8(text, count, start, end);
-    const Offset got = k.text_width_utf8(text, count, start, end);
+    const Offset want = kernels::scalar::text_width_utf8(text + start, count - start, end - start);
+    const Offset got = k.text_width_utf8(text + start, count - start, end - start);
     ++checks;
     if (got != want) fail(k, "width", "utf8", start, end, got, want);
     std::vector<std::int32_t> reached;
@@ -274,8 +290,8 @@ void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset 
         if (gen.below(4) == 0 || pos >= end) reached.push_back(col);
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
-        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(text, count, start, end, pref);
-        const ColumnPos fast = k.text_pos_for_col_utf8(text, count, start, end, pref);
+        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(text + start, count - start, end - start, pref);
+        const ColumnPos fast = k.text_pos_for_col_utf8(text + start, count - start, end - start, pref);
         ++checks;
         if (!(fast == plain)) {
             fail(k, "search pos", "utf8", start, end, fast.pos, plain.pos);
@@ -505,14 +521,14 @@ void check_every_ordinal() {
         Offset want = 0;
         for (Offset i = 0; i < window; ++i) want += plain[static_cast<std::size_t>(i)];
         for (Offset i = 0; i + window <= static_cast<Offset>(all.size()); ++i) {
-            const Offset got = k->text_width_str4(all.data() + i, window);
+            const Offset got = k->text_width_ucs4(all.data() + i, window);
             ++checks;
             if (got != want) fail(*k, "every ordinal", "ucs4", i, i + window, got, want);
             if (i + window < static_cast<Offset>(all.size()))
                 want += plain[static_cast<std::size_t>(i + window)] - plain[static_cast<std::size_t>(i)];
         }
         for (Offset i = 0; i + window <= static_cast<Offset>(bmp.size()); ++i) {
-            const Offset got = k->text_width_str2(bmp.data() + i, window);
+            const Offset got = k->text_width_ucs2(bmp.data() + i, window);
             const Offset expect = kernels::scalar::text_width_str(bmp.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs2", i, i + window, got, expect);
@@ -526,15 +542,15 @@ void check_every_ordinal() {
         }
         const auto n3 = static_cast<Offset>(threes.size());
         for (Offset i = 0; i + 3 * window <= n3; i += 3) {
-            const Offset got = k->text_width_utf8(threes.data(), n3, i, i + 3 * window);
-            const Offset expect = kernels::scalar::text_width_utf8(threes.data(), n3, i, i + 3 * window);
+            const Offset got = k->text_width_utf8(threes.data() + i, n3 - i, 3 * window);
+            const Offset expect = kernels::scalar::text_width_utf8(threes.data() + i, n3 - i, 3 * window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "utf8", i, i + 3 * window, got, expect);
         }
         std::vector<std::uint8_t> bytes(256 + 64);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
         for (Offset i = 0; i + window <= static_cast<Offset>(bytes.size()); ++i) {
-            const Offset got = k->text_width_str1(bytes.data() + i, window);
+            const Offset got = k->text_width_ucs1(bytes.data() + i, window);
             const Offset expect = kernels::scalar::text_width_str(bytes.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs1", i, i + window, got, expect);
@@ -628,9 +644,9 @@ void check_huge_units(Gen& gen) {
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
         if constexpr (sizeof(Unit) == 4) {
-            const Offset pairs = kernels::scalar::pairs_str4(units.data(), static_cast<Offset>(per_region)) *
+            const Offset pairs = kernels::scalar::count_supplementary_ucs4(units.data(), static_cast<Offset>(per_region)) *
                                  static_cast<Offset>(copies);
-            const Offset got_pairs = k->pairs_str4(p, n);
+            const Offset got_pairs = k->count_supplementary_ucs4(p, n);
             ++checks;
             if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
         }
@@ -652,7 +668,7 @@ void check_huge_utf8(Gen& gen) {
     const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14, 0xE9};
     while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
     raw.resize(region_bytes, 'a');
-    const Offset region_width = kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), 0,
+    const Offset region_width = kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()),
                                                                  static_cast<Offset>(raw.size()));
     // Past 2^31 in bytes and in columns, so the search stops inside the text.
     const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
@@ -662,14 +678,14 @@ void check_huge_utf8(Gen& gen) {
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
     const ColumnPos inner = kernels::scalar::text_pos_for_col_utf8(
-        raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
+        raw.data(), static_cast<Offset>(raw.size()), static_cast<Offset>(raw.size()),
         static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
-        const Offset got = k->text_width_utf8(text.data(), n, 0, n);
+        const Offset got = k->text_width_utf8(text.data(), n, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
-        const ColumnPos found = k->text_pos_for_col_utf8(text.data(), n, 0, n, pref);
+        const ColumnPos found = k->text_pos_for_col_utf8(text.data(), n, n, pref);
         ++checks;
         if (!(found == want_found)) {
             fail(*k, "search past 2^31 pos", "utf8", 0, n, found.pos, want_found.pos);
@@ -712,15 +728,15 @@ void check_small_budgets(Gen& gen) {
                         }
                     };
                     if (top == 0xFF)
-                        same("ucs1", k->text_pos_for_col_str1(narrow.data(), n, pref),
+                        same("ucs1", k->text_pos_for_col_ucs1(narrow.data(), n, pref),
                              kernels::scalar::text_pos_for_col_str(narrow.data(), n, pref));
                     if (top <= 0xFFFF)
-                        same("ucs2", k->text_pos_for_col_str2(bmp.data(), n, pref),
+                        same("ucs2", k->text_pos_for_col_ucs2(bmp.data(), n, pref),
                              kernels::scalar::text_pos_for_col_str(bmp.data(), n, pref));
-                    same("ucs4", k->text_pos_for_col_str4(cps.data(), n, pref),
+                    same("ucs4", k->text_pos_for_col_ucs4(cps.data(), n, pref),
                          kernels::scalar::text_pos_for_col_str(cps.data(), n, pref));
-                    same("utf8", k->text_pos_for_col_utf8(bytes.data(), nb, 0, nb, pref),
-                         kernels::scalar::text_pos_for_col_utf8(bytes.data(), nb, 0, nb, pref));
+                    same("utf8", k->text_pos_for_col_utf8(bytes.data(), nb, nb, pref),
+                         kernels::scalar::text_pos_for_col_utf8(bytes.data(), nb, nb, pref));
                 }
         }
 }
@@ -728,6 +744,10 @@ void check_small_budgets(Gen& gen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const Kernel* k : kernels::available_kernels()) std::printf("%s\n", k->name);
+        return 0;
+    }
     const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 30;
     const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261221;
     Gen gen{std::mt19937_64{seed}};

@@ -1,5 +1,6 @@
 // The termcols command: width, fold and cut of lines by screen columns, with the
 // command-line conventions of coreutils' fold and cut.
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "command/lines.hpp"
 #include "command/streams.hpp"
+#include "kernels/dispatch.hpp"
 
 #ifndef TERMCOLS_VERSION
 #error "the build gives TERMCOLS_VERSION, the version of the project"
@@ -392,6 +394,10 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace termcols::command;
     prepare_process();
+    if (const std::string& pin = termcols::kernels::pin_error(); !pin.empty()) {
+        std::fprintf(stderr, "%s\n", pin.c_str());
+        return 1;
+    }
     try {
         exit_with(run(argc, argv));
     } catch (const std::bad_alloc&) {

@@ -25,7 +25,7 @@ inline Offset text_width_str(const Units& units, Offset start, Offset end) noexc
         return kernels::text_width_str(k, units.at(start), end - start);
     } else {
         const Utf16Units::Cursor first = units.at(start);
-        if (const std::uint32_t* cp = units.unpaired(first, end - start)) return k.text_width_str4(cp, end - start);
+        if (const std::uint32_t* cp = units.unpaired(first, end - start)) return k.text_width_ucs4(cp, end - start);
         // The code points between the two ends whole, a surrogate unit cut off at
         // either end 1 column.
         const Utf16Units::Cursor last = units.at(end);
@@ -37,7 +37,7 @@ inline Offset text_width_str(const Units& units, Offset start, Offset end) noexc
 // Width of the UTF-8 characters that start from start up to end; the last one is
 // measured whole. Requires 0 <= start < end <= count.
 inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
-    return kernels::active_kernel().text_width_utf8(text, count, start, end);
+    return kernels::active_kernel().text_width_utf8(text + start, count - start, end - start);
 }
 
 // One column a byte, so nothing is read, and any two offsets will do.

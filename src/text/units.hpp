@@ -65,7 +65,7 @@ public:
         : data_(data), code_points_(code_points) {}
 
     // The whole text counted.
-    Offset size() const noexcept { return code_points_ + kernels::active_kernel().pairs_str4(data_, code_points_); }
+    Offset size() const noexcept { return code_points_ + kernels::active_kernel().count_supplementary_ucs4(data_, code_points_); }
 
     // min(end, size()), counting the pairs only when end lies past the code points.
     Offset clamp(Offset end) const noexcept {
@@ -81,7 +81,7 @@ public:
     // a code point), else null.
     const std::uint32_t* unpaired(Cursor first, Offset n) const noexcept {
         if (first.low || n > data_ + code_points_ - first.cp) return nullptr;
-        return kernels::active_kernel().pairs_str4(first.cp, n) == 0 ? first.cp : nullptr;
+        return kernels::active_kernel().count_supplementary_ucs4(first.cp, n) == 0 ? first.cp : nullptr;
     }
 
     // Whole blocks of code points skipped by their count of units, then one by one.
@@ -91,7 +91,7 @@ public:
         Offset unit = 0;
         const std::uint32_t* cp = data_;
         for (Offset left = code_points_; left >= block && i - unit >= 2 * block; left -= block, cp += block)
-            unit += block + k.pairs_str4(cp, block);
+            unit += block + k.count_supplementary_ucs4(cp, block);
         while (unit < i) {
             const Offset step = *cp > 0xFFFF ? 2 : 1;
             if (unit + step > i) return {cp, true};
