@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "kernels/avx2.hpp"
+#include "kernels/avx512.hpp"
 #include "kernels/neon.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
@@ -45,6 +46,9 @@ constexpr auto compiled_in = std::to_array<Entry>({
 #endif
 #if TERMCOLS_HAVE_AVX2
     {&avx2::kernel, avx2_feature},
+#endif
+#if TERMCOLS_HAVE_AVX512
+    {&avx512::kernel, avx2_feature | avx512_feature},
 #endif
 #if TERMCOLS_HAVE_NEON
     {&neon::kernel, 0},
