@@ -19,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/dispatch.hpp"
+#include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
 
 namespace {
@@ -120,10 +122,12 @@ std::vector<std::uint32_t> interesting_points() {
                                     0x4E00,
                                     0x65E5,
                                     0xAC00,
+                                    0xD7FF,
                                     0xD800,
                                     0xDBFF,
                                     0xDC00,
                                     0xDFFF,
+                                    0xE000,
                                     0xFE0F,
                                     0xFF01,
                                     0xFFFD,
@@ -133,7 +137,10 @@ std::vector<std::uint32_t> interesting_points() {
                                     0x20000,
                                     0x3FFFD,
                                     0x10FFFD,
+                                    0x10FFFE,
                                     0x10FFFF,
+                                    0xFFFE,
+                                    0x10001,
                                     static_cast<std::uint32_t>(low_plane_bound),
                                     static_cast<std::uint32_t>(low_plane_bound) + 1};
     for (const WidthRow& row : width_table)
@@ -206,8 +213,18 @@ struct Gen {
                 v.push_back(c);
             }
         }
+        // The points where the kernels decide something, on purpose and not only by
+        // chance: one a 16 units (at least one a text) at random places, taken in turn
+        // from the whole list, so that over the rounds each lands in every storage kind.
+        for (std::size_t k = 0; k < n / 16 + 1 && !v.empty(); ++k) {
+            std::uint32_t c;
+            do c = points[next_point++ % points.size()];
+            while (c > top);
+            v[below(v.size())] = c;
+        }
         return v;
     }
+    std::size_t next_point = 0;
 };
 
 const char* kind_name(std::size_t unit) { return unit == 1 ? "ucs1" : unit == 2 ? "ucs2" : "ucs4"; }
@@ -502,6 +519,48 @@ void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
 // Every ordinal in every lane position: windows of 40 units slid one unit at a time
 // over all code points in order (and over the 16-bit units), each kernel's width
 // against the sum of plain-search widths.
+// The UTF-8 forms the kernels test a word at a time (kernels/primitives.hpp), against
+// decode_utf8 over every 2- and 3-byte word: a form holds exactly where the decoder
+// takes that many bytes whole, and its ordinal is the decoder's. Then each kernel's
+// block path over every 3-byte word with a lead of 0xE0..0xEF (the only ones a block of
+// 3-byte characters may hold), in a lane that moves with the word, among valid
+// characters: the kernels' own vector form of the test, against the scalar walk.
+void check_utf8_forms() {
+    long long bad = 0;
+    const auto form_agrees = [&](auto length, std::uint32_t w) {
+        std::uint8_t b[4] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                             static_cast<std::uint8_t>(w >> 16), 0};
+        const Decoded d = decode_utf8(b, length(), 0);
+        const bool whole = d.next == length();
+        const bool form = kernels::is_utf8_form<length()>(w);
+        ++checks;
+        if (form != whole || (form && kernels::Utf8Form<length()>::ordinal(w) != static_cast<std::uint32_t>(d.ord)))
+            if (++bad <= 10)
+                std::printf("MISMATCH utf8 form of %d bytes %06x: form %d, decoder takes %td bytes of U+%04tX\n",
+                            static_cast<int>(length()), w, form, d.next, d.ord);
+    };
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) form_agrees(std::integral_constant<int, 2>{}, w);
+    for (std::uint32_t w = 0; w <= 0xFFFFFF; ++w) form_agrees(std::integral_constant<int, 3>{}, w);
+    failures += bad;
+
+    constexpr std::size_t chars = 64;
+    std::vector<std::uint8_t> text;
+    for (std::size_t i = 0; i < chars; ++i) encode(text, i % 3 == 0 ? 0x65E5 : i % 3 == 1 ? 0x3099 : 0xFF01);
+    const auto n = static_cast<Offset>(text.size());
+    for (std::uint32_t w = 0xE00000; w <= 0xEFFFFF; ++w) {
+        std::vector<std::uint8_t> t = text;
+        const std::size_t at = 3 * (w % (chars - 1));
+        t[at] = static_cast<std::uint8_t>(w >> 16), t[at + 1] = static_cast<std::uint8_t>(w >> 8),
+        t[at + 2] = static_cast<std::uint8_t>(w);
+        const Offset want = kernels::scalar::text_width_utf8(t.data(), n, n);
+        for (const Kernel* k : kernels::available_kernels()) {
+            const Offset got = k->text_width_utf8(t.data(), n, n);
+            ++checks;
+            if (got != want) fail(*k, "3-byte word in a block", "utf8", static_cast<Offset>(at), w, got, want);
+        }
+    }
+}
+
 void check_every_ordinal() {
     for (std::uint32_t ord = 0; ord <= 0x110010; ++ord) {
         ++checks;
@@ -517,15 +576,34 @@ void check_every_ordinal() {
     std::vector<std::uint16_t> bmp(all.begin(), all.begin() + 0x10000 + 64);
     for (std::size_t i = 0x10000; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint16_t>(i);
     constexpr Offset window = 40;
+    // Above U+FFFF, and the width as UTF-16 units, of each code point.
+    std::vector<int> supplementary(all.size()), as_utf16(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        supplementary[i] = all[i] > 0xFFFF;
+        as_utf16[i] = all[i] > 0xFFFF ? 2 : plain[i];
+    }
     for (const Kernel* k : kernels::available_kernels()) {
-        Offset want = 0;
-        for (Offset i = 0; i < window; ++i) want += plain[static_cast<std::size_t>(i)];
+        Offset want = 0, want_supplementary = 0, want_utf16 = 0;
+        for (Offset i = 0; i < window; ++i) {
+            want += plain[static_cast<std::size_t>(i)];
+            want_supplementary += supplementary[static_cast<std::size_t>(i)];
+            want_utf16 += as_utf16[static_cast<std::size_t>(i)];
+        }
         for (Offset i = 0; i + window <= static_cast<Offset>(all.size()); ++i) {
             const Offset got = k->text_width_ucs4(all.data() + i, window);
-            ++checks;
+            const Offset got_supplementary = k->count_supplementary_ucs4(all.data() + i, window);
+            const Offset got_utf16 = k->text_width_utf16(all.data() + i, window);
+            checks += 3;
             if (got != want) fail(*k, "every ordinal", "ucs4", i, i + window, got, want);
-            if (i + window < static_cast<Offset>(all.size()))
-                want += plain[static_cast<std::size_t>(i + window)] - plain[static_cast<std::size_t>(i)];
+            if (got_supplementary != want_supplementary)
+                fail(*k, "every ordinal, above U+FFFF", "ucs4", i, i + window, got_supplementary, want_supplementary);
+            if (got_utf16 != want_utf16) fail(*k, "every ordinal, UTF-16", "ucs4", i, i + window, got_utf16, want_utf16);
+            if (i + window < static_cast<Offset>(all.size())) {
+                const auto in = static_cast<std::size_t>(i + window), out = static_cast<std::size_t>(i);
+                want += plain[in] - plain[out];
+                want_supplementary += supplementary[in] - supplementary[out];
+                want_utf16 += as_utf16[in] - as_utf16[out];
+            }
         }
         for (Offset i = 0; i + window <= static_cast<Offset>(bmp.size()); ++i) {
             const Offset got = k->text_width_ucs2(bmp.data() + i, window);
@@ -757,6 +835,7 @@ int main(int argc, char** argv) {
     std::printf(" (active: %s)\n", kernels::active_kernel().name);
 
     check_every_ordinal();
+    check_utf8_forms();
     check_long_runs(gen);
     check_small_budgets(gen);
     for (long r = 0; r < rounds; ++r) {
