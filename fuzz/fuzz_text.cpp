@@ -300,8 +300,8 @@ std::vector<Unit> widen(const std::vector<std::uint8_t>& bytes) {
 // A pin the process cannot honour stops the run at once, with the kernels that can run;
 // TERMCOLS_FUZZ_LIST=1 prints those, one a line, for fuzz.sh to run each.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const std::string& error = kernels::pin_error(); !error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (const char* error = kernels::pin_error(); *error != '\0') {
+        std::fprintf(stderr, "%s\n", error);
         std::exit(2);
     }
     if (const char* list = std::getenv("TERMCOLS_FUZZ_LIST"); list && std::string(list) == "1") {

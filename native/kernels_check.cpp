@@ -267,7 +267,8 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
     if constexpr (sizeof(Unit) == 4) {
         const Offset pairs =
             kernels::scalar::count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
-        const Offset got_pairs = k.count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_pairs =
+            k.count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
         const Offset as_utf16 =
@@ -597,7 +598,8 @@ void check_every_ordinal() {
             if (got != want) fail(*k, "every ordinal", "ucs4", i, i + window, got, want);
             if (got_supplementary != want_supplementary)
                 fail(*k, "every ordinal, above U+FFFF", "ucs4", i, i + window, got_supplementary, want_supplementary);
-            if (got_utf16 != want_utf16) fail(*k, "every ordinal, UTF-16", "ucs4", i, i + window, got_utf16, want_utf16);
+            if (got_utf16 != want_utf16)
+                fail(*k, "every ordinal, UTF-16", "ucs4", i, i + window, got_utf16, want_utf16);
             if (i + window < static_cast<Offset>(all.size())) {
                 const auto in = static_cast<std::size_t>(i + window), out = static_cast<std::size_t>(i);
                 want += plain[in] - plain[out];
@@ -722,8 +724,9 @@ void check_huge_units(Gen& gen) {
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
         if constexpr (sizeof(Unit) == 4) {
-            const Offset pairs = kernels::scalar::count_supplementary_ucs4(units.data(), static_cast<Offset>(per_region)) *
-                                 static_cast<Offset>(copies);
+            const Offset pairs =
+                kernels::scalar::count_supplementary_ucs4(units.data(), static_cast<Offset>(per_region)) *
+                static_cast<Offset>(copies);
             const Offset got_pairs = k->count_supplementary_ucs4(p, n);
             ++checks;
             if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
@@ -746,8 +749,8 @@ void check_huge_utf8(Gen& gen) {
     const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14, 0xE9};
     while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
     raw.resize(region_bytes, 'a');
-    const Offset region_width = kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()),
-                                                                 static_cast<Offset>(raw.size()));
+    const Offset region_width =
+        kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), static_cast<Offset>(raw.size()));
     // Past 2^31 in bytes and in columns, so the search stops inside the text.
     const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
     const Repeated text(raw, copies);

@@ -394,8 +394,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace termcols::command;
     prepare_process();
-    if (const std::string& pin = termcols::kernels::pin_error(); !pin.empty()) {
-        std::fprintf(stderr, "%s\n", pin.c_str());
+    if (const char* pin = termcols::kernels::pin_error(); *pin != '\0') {
+        std::fprintf(stderr, "%s\n", pin);
         return 1;
     }
     try {

@@ -147,8 +147,8 @@ struct Units {
     // sequence of 3 bytes that decode_utf8 takes whole.
     static TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m512i& units) noexcept {
         using Form = Utf8Form<3>;
-        const __m512i gather = _mm512_broadcast_i32x4(
-            _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128));
+        const __m512i gather =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128));
         // The last 12 bytes are read as the last 16, so that no load passes p + 96.
         const __m512i gather_last = _mm512_inserti32x4(
             gather, _mm_setr_epi8(4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128), 3);
@@ -170,7 +170,8 @@ struct Units {
         std::array<std::int16_t, 32> a{};
         for (int lane = 0; lane < 32; ++lane) {
             const int quarter = lane / 8, j = lane % 8;
-            a[static_cast<std::size_t>(lane)] = static_cast<std::int16_t>(j < 4 ? 4 * quarter + j : 16 + 4 * quarter + j - 4);
+            a[static_cast<std::size_t>(lane)] =
+                static_cast<std::int16_t>(j < 4 ? 4 * quarter + j : 16 + 4 * quarter + j - 4);
         }
         return a;
     }();

@@ -39,19 +39,18 @@ struct Entry {
 
 // Every kernel compiled in, the scalar reference first and the best last.
 constexpr auto compiled_in = std::to_array<Entry>({
-    {&scalar::kernel, 0},
-    {&words::kernel, 0},
+    {&scalar::kernel, 0}, {&words::kernel, 0},
 #if TERMCOLS_HAVE_SSE2
-    {&sse2::kernel, 0},
+        {&sse2::kernel, 0},
 #endif
 #if TERMCOLS_HAVE_AVX2
-    {&avx2::kernel, avx2_feature},
+        {&avx2::kernel, avx2_feature},
 #endif
 #if TERMCOLS_HAVE_AVX512
-    {&avx512::kernel, avx2_feature | avx512_feature},
+        {&avx512::kernel, avx2_feature | avx512_feature},
 #endif
 #if TERMCOLS_HAVE_NEON
-    {&neon::kernel, 0},
+        {&neon::kernel, 0},
 #endif
 });
 
@@ -137,9 +136,20 @@ const char* pinned_name() noexcept {
 #endif
 }
 
+// A message in a fixed buffer: the module then needs nothing of the C++ runtime
+// library beyond what it needed before (its wheel's tag stays as old as it was).
+struct Message {
+    char text[512] = {};
+    std::size_t length = 0;
+    void add(std::string_view part) noexcept {
+        for (const char c : part)
+            if (length + 1 < sizeof text) text[length++] = c;
+    }
+};
+
 struct Choice {
     const Kernel* kernel = nullptr;
-    std::string error;
+    Message error;
 };
 
 Choice choose() noexcept {
@@ -153,15 +163,23 @@ Choice choose() noexcept {
     if ((c.kernel = find_kernel(name)) != nullptr) return c;
     bool compiled = false;
     for (const Entry& e : compiled_in) compiled = compiled || std::string_view(name) == e.kernel->name;
-    c.error = std::string("termcols: TERMCOLS_KERNEL=") + name +
-              (compiled ? ": this processor cannot run that kernel" : ": no such kernel in this build") +
-              "; this machine runs:";
-    for (std::size_t i = a.count; i-- > 0;) c.error += std::string(" ") + a.list[i]->name + (i > 0 ? "," : "");
+    c.error.add("termcols: TERMCOLS_KERNEL=");
+    c.error.add(name);
+    c.error.add(compiled ? ": this processor cannot run that kernel" : ": no such kernel in this build");
+    c.error.add("; this machine runs:");
+    for (std::size_t i = a.count; i-- > 0;) {
+        c.error.add(" ");
+        c.error.add(a.list[i]->name);
+        if (i > 0) c.error.add(",");
+    }
     // Those compiled in that the processor lacks, so that a test can say why it skips them.
-    std::string lacking;
+    const char* lead = "; this processor cannot run: ";
     for (const Entry& e : compiled_in)
-        if (find_kernel(e.kernel->name) == nullptr) lacking += std::string(lacking.empty() ? "" : ", ") + e.kernel->name;
-    if (!lacking.empty()) c.error += "; this processor cannot run: " + lacking;
+        if (find_kernel(e.kernel->name) == nullptr) {
+            c.error.add(lead);
+            c.error.add(e.kernel->name);
+            lead = ", ";
+        }
     return c;
 }
 
@@ -183,7 +201,7 @@ const Kernel* find_kernel(std::string_view name) noexcept {
     return nullptr;
 }
 
-const std::string& pin_error() noexcept { return choice().error; }
+const char* pin_error() noexcept { return choice().error.text; }
 
 const Kernel& active_kernel() noexcept {
     static const Kernel& chosen = []() -> const Kernel& {
@@ -191,7 +209,7 @@ const Kernel& active_kernel() noexcept {
         if (c.kernel == nullptr) {
             // Callers that start with pin_error() never come here; any other program
             // stops rather than measure with a kernel it did not ask for.
-            std::fprintf(stderr, "%s\n", c.error.c_str());
+            std::fprintf(stderr, "%s\n", c.error.text);
             std::abort();
         }
         return *c.kernel;

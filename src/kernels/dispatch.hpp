@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "base/types.hpp"
@@ -50,7 +49,7 @@ const Kernel* find_kernel(std::string_view name) noexcept;
 // Why the kernel that the environment variable TERMCOLS_KERNEL, or else the build
 // (TERMCOLS_KERNEL), pins cannot run in this process, naming those that can; empty
 // where it can or nothing is pinned. The module and the command refuse to start with it.
-const std::string& pin_error() noexcept;
+const char* pin_error() noexcept;
 
 // The kernel every walk uses: the pinned one, or else the best available. Chosen on
 // the first call; a pin that pin_error() refuses ends the process with its message.

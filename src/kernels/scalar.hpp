@@ -92,8 +92,7 @@ constexpr Offset text_width_utf8(const std::uint8_t* p, Offset length, Offset en
 // The same characters taken while the column stays at or below pref_col; pos is the
 // offset reached from p, which may lie past end when the last character taken runs
 // past it.
-constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* p, Offset length, Offset end,
-                                          Offset pref_col) noexcept {
+constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* p, Offset length, Offset end, Offset pref_col) noexcept {
     Offset col = 0, pos = 0;
     while (pos < end) {
         const Decoded d = decode_utf8(p, length, pos);

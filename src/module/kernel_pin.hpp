@@ -10,9 +10,9 @@
 namespace termcols::module {
 
 inline int refuse_unusable_kernel(PyObject*) {
-    const std::string& error = kernels::pin_error();
-    if (error.empty()) return 0;
-    PyErr_SetString(PyExc_ImportError, error.c_str());
+    const char* error = kernels::pin_error();
+    if (*error == '\0') return 0;
+    PyErr_SetString(PyExc_ImportError, error);
     return -1;
 }
 

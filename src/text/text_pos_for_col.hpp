@@ -41,8 +41,8 @@ inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset e
 // 0 <= start < end <= count and pref_col >= 0.
 inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end,
                                        std::int32_t pref_col) noexcept {
-    const ColumnPos found = kernels::active_kernel().text_pos_for_col_utf8(text + start, count - start, end - start,
-                                                                          pref_col);
+    const ColumnPos found =
+        kernels::active_kernel().text_pos_for_col_utf8(text + start, count - start, end - start, pref_col);
     return {start + found.pos, found.col};
 }
 

@@ -65,7 +65,9 @@ public:
         : data_(data), code_points_(code_points) {}
 
     // The whole text counted.
-    Offset size() const noexcept { return code_points_ + kernels::active_kernel().count_supplementary_ucs4(data_, code_points_); }
+    Offset size() const noexcept {
+        return code_points_ + kernels::active_kernel().count_supplementary_ucs4(data_, code_points_);
+    }
 
     // min(end, size()), counting the pairs only when end lies past the code points.
     Offset clamp(Offset end) const noexcept {
