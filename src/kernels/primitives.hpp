@@ -145,20 +145,28 @@ inline constexpr int replacement_width = lookup_width(static_cast<std::int32_t>(
 // into the total before then.
 inline constexpr Offset blocks_per_sum = 32767;
 
-// Up to `blocks` blocks in rounds of at most per_round (the blocks lanes may count
-// before they are summed; PTRDIFF_MAX where they never fill): round(run) takes run
-// blocks and gives false where it stopped early, which ends the rounds.
-template <Offset per_round, class Round>
-TERMCOLS_FORCE_INLINE void in_rounds(Offset blocks, Round&& round) noexcept {
-    if constexpr (per_round == PTRDIFF_MAX) {
-        if (blocks > 0) round(blocks);
-    } else {
-        while (blocks > 0) {
-            const Offset run = blocks < per_round ? blocks : per_round;
-            if (!round(run)) break;
-            blocks -= run;
+// The rounds of at most per_round blocks (the blocks lanes may count before they are
+// summed; PTRDIFF_MAX where they never fill) that `blocks` blocks make, as a range:
+// for (const Offset run : Rounds<per_round>{blocks}) takes run blocks a round; a break
+// ends the rounds. A loop, not a callback, so that the compilers keep each round inline.
+template <Offset per_round>
+struct Rounds {
+    Offset blocks;
+    struct Round {
+        Offset left, run;  // blocks left, this round's share of them
+        constexpr Offset operator*() const noexcept { return run; }
+        constexpr Round& operator++() noexcept {
+            left -= run;
+            run = left < per_round ? left : per_round;
+            return *this;
         }
+        constexpr bool operator!=(const Round& other) const noexcept { return left != other.left; }
+    };
+    constexpr Round begin() const noexcept {
+        const Offset b = blocks > 0 ? blocks : 0;
+        return {b, b < per_round ? b : per_round};
     }
-}
+    constexpr Round end() const noexcept { return {0, 0}; }
+};
 
 }  // namespace termcols::kernels

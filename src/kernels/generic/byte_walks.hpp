@@ -23,12 +23,11 @@ TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Byte
 // Bytes of width 0 in the whole blocks from p.
 inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
     Offset zeros = 0;
-    in_rounds<Bytes::blocks_per_lane_total>(blocks, [&](Offset run) {
+    for (const Offset run : Rounds<Bytes::blocks_per_lane_total>{blocks}) {
         Bytes::V acc = Bytes::zero();
         for (Offset b = 0; b < run; ++b, p += Bytes::lanes) acc = Bytes::count_lanes(acc, zero_width(Bytes::load(p)));
         zeros += Bytes::lane_total(acc);
-        return true;
-    });
+    }
     return zeros;
 }
 
@@ -36,7 +35,7 @@ inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
 // number of blocks before the first that holds a byte of 0x80 or above.
 inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
     Offset zeros = 0, done = 0;
-    in_rounds<Bytes::blocks_per_lane_total>(blocks, [&](Offset run) {
+    for (const Offset run : Rounds<Bytes::blocks_per_lane_total>{blocks}) {
         Bytes::V acc = Bytes::zero();
         Offset b = 0;
         for (; b < run; ++b) {
@@ -46,8 +45,8 @@ inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noe
         }
         zeros += Bytes::lane_total(acc);
         done += b;
-        return b == run;
-    });
+        if (b < run) break;
+    }
     taken = done;
     return zeros;
 }

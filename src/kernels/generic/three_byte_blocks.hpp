@@ -38,14 +38,14 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Off
     Offset p = pos;
     // The blocks that lie wholly inside the text and whose last lead lies before end.
     const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
-    in_rounds<blocks_per_sum>(room / three_bytes, [&](Offset run) {
+    for (const Offset run : Rounds<blocks_per_sum>{room / three_bytes}) {
         Units::V units, acc = Units::zero();
         Offset b = 0;
         for (; b < run && Units::three_units(text + p, units); ++b, p += three_bytes)
             acc = Units::add(acc, plane_deltas(units));
         sum += b * three_chars + Units::sum(acc);
-        return b == run;
-    });
+        if (b < run) break;
+    }
     if (p == pos) return false;
     if (p < end) {
         Offset k = 0;

@@ -88,12 +88,11 @@ TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
         else return shorter::text_width_str(p, n);
     }
     Offset total = 0, i = 0;
-    in_rounds<blocks_per_sum>(n / Units::lanes, [&](Offset run) {
+    for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
         Units::V acc = Units::zero();
         for (Offset b = 0; b < run; ++b, i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
         total += run * Units::lanes + Units::sum(acc);
-        return true;
-    });
+    }
     const Offset rest = n - i;
     if (rest > 0) total += rest + Units::sum(last_deltas<as_utf16>(p, n, rest));
     return total;
@@ -109,13 +108,12 @@ TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pre
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.
 inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
     Offset total = 0, i = 0;
-    in_rounds<blocks_per_sum>(n / Units::lanes, [&](Offset run) {
+    for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
         Units::V acc = Units::zero();
         for (Offset b = 0; b < run; ++b, i += Units::lanes)
             acc = Units::sub(acc, Units::beyond_bmp(Units::load32(p + i)));
         total += Units::sum(acc);
-        return true;
-    });
+    }
     return total + shorter::count_supplementary_ucs4(p + i, n - i);
 }
 
