@@ -54,9 +54,17 @@ def profile(python: str, function: str, text: str, call: str, calls: int, work: 
         f.write(SCRIPT.format(here=HERE, text=text, function=function, calls=calls, call=call))
     out = os.path.join(work, "cg.out")
     subprocess.run(
-        ["valgrind", "--tool=callgrind", f"--toggle-collect=*module*{function}*", f"--callgrind-out-file={out}",
-         python, script],
-        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        [
+            "valgrind",
+            "--tool=callgrind",
+            f"--toggle-collect=*module*{function}*",
+            f"--callgrind-out-file={out}",
+            python,
+            script,
+        ],
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
     )
     listing = subprocess.run(
         ["callgrind_annotate", "--inclusive=no", "--threshold=100", out], check=True, capture_output=True, text=True
@@ -72,9 +80,16 @@ def profile(python: str, function: str, text: str, call: str, calls: int, work: 
         elif "termcols::kernels::" in m.group(2):
             kernel += count
     chars = subprocess.run(
-        [python, "-c", f"import sys; sys.path.insert(0, {HERE!r}); from run import *; print(len(({text})"
-         + (".decode()" if "encode" in text else "") + "))"],
-        check=True, capture_output=True, text=True,
+        [
+            python,
+            "-c",
+            f"import sys; sys.path.insert(0, {HERE!r}); from run import *; print(len(({text})"
+            + (".decode()" if "encode" in text else "")
+            + "))",
+        ],
+        check=True,
+        capture_output=True,
+        text=True,
     ).stdout.strip()
     return int(chars), round(kernel / calls), round((total - kernel) / calls)
 
