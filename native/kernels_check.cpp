@@ -10,7 +10,7 @@
 //
 //   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts)
 //   kernels_check --list               the kernels this machine runs, one a line, the
-//                                      best last: the one list the scripts read
+//                                      default last: the one list the scripts read
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

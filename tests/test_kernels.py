@@ -57,7 +57,7 @@ REFUSAL = re.compile(r"this machine runs: ([\w, ]+?)(?:; this processor cannot r
 
 
 def module_kernels():
-    """(the kernels this machine runs, best first; those compiled in that it cannot)."""
+    """(the kernels this machine runs, the default first; those compiled in that it cannot)."""
     found = REFUSAL.search(import_with_pin("?").stderr)
     assert found, "the module's refusal of an unknown kernel names the kernels"
     runs, lacks = (group.split(", ") if group else [] for group in found.groups())

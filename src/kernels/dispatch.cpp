@@ -37,17 +37,21 @@ struct Entry {
     std::uint32_t needs;  // every bit must be in the processor's mask
 };
 
-// Every kernel compiled in, the scalar reference first and the best last.
+// Every kernel compiled in, the scalar reference first and the one chosen by default
+// (the fastest here) last.
 constexpr auto compiled_in = std::to_array<Entry>({
     {&scalar::kernel, 0}, {&words::kernel, 0},
 #if TERMCOLS_HAVE_SSE2
         {&sse2::kernel, 0},
 #endif
-#if TERMCOLS_HAVE_AVX2
-        {&avx2::kernel, avx2_feature},
-#endif
+// AVX-512 ranks below AVX2 until it measures faster through the module: on the x86-64
+// server it was measured on (interleaved timings), a call on a line took 25-30% longer
+// with it, a megabyte of UTF-8 30% longer, a megabyte of str 3% less.
 #if TERMCOLS_HAVE_AVX512
         {&avx512::kernel, avx2_feature | avx512_feature},
+#endif
+#if TERMCOLS_HAVE_AVX2
+        {&avx2::kernel, avx2_feature},
 #endif
 #if TERMCOLS_HAVE_NEON
         {&neon::kernel, 0},

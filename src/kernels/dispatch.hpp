@@ -40,7 +40,7 @@ struct Kernel {
 };
 
 // The kernels compiled in that this processor can run, the scalar reference first and
-// the best last.
+// the default choice last.
 std::span<const Kernel* const> available_kernels() noexcept;
 
 // A kernel by name among the available ones, or null.
