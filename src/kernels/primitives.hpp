@@ -160,12 +160,10 @@ struct Rounds {
             run = left < per_round ? left : per_round;
             return *this;
         }
-        constexpr bool operator!=(const Round& other) const noexcept { return left != other.left; }
+        // Compared only with end(): whether blocks are left.
+        constexpr bool operator!=(const Round& other) const noexcept { return left > other.left; }
     };
-    constexpr Round begin() const noexcept {
-        const Offset b = blocks > 0 ? blocks : 0;
-        return {b, b < per_round ? b : per_round};
-    }
+    constexpr Round begin() const noexcept { return {blocks, blocks < per_round ? blocks : per_round}; }
     constexpr Round end() const noexcept { return {0, 0}; }
 };
 
