@@ -120,24 +120,24 @@ int main(int argc, char** argv) {
         for (const Kernel* k : termcols::kernels::available_kernels()) {
             const std::string at = std::string(w.name) + " " + k->name + " ";
             const std::string counts = " " + std::to_string(n) + " " + std::to_string(bytes);
-            if (top <= 0xFF) measure(at + "ucs1" + counts, [&] { sink = k->text_width_str1(u8.data(), n); });
-            if (top <= 0xFFFF) measure(at + "ucs2" + counts, [&] { sink = k->text_width_str2(u16.data(), n); });
-            measure(at + "ucs4" + counts, [&] { sink = k->text_width_str4(cps.data(), n); });
-            measure(at + "utf8" + counts, [&] { sink = k->text_width_utf8(utf8.data(), bytes, 0, bytes); });
+            if (top <= 0xFF) measure(at + "ucs1" + counts, [&] { sink = k->text_width_ucs1(u8.data(), n); });
+            if (top <= 0xFFFF) measure(at + "ucs2" + counts, [&] { sink = k->text_width_ucs2(u16.data(), n); });
+            measure(at + "ucs4" + counts, [&] { sink = k->text_width_ucs4(cps.data(), n); });
+            measure(at + "utf8" + counts, [&] { sink = k->text_width_utf8(utf8.data(), bytes, bytes); });
             measure(at + "search-ucs4" + counts,
-                    [&] { sink = k->text_pos_for_col_str4(cps.data(), n, 0x7FFFFFFF).pos; });
+                    [&] { sink = k->text_pos_for_col_ucs4(cps.data(), n, 0x7FFFFFFF).pos; });
             if (top <= 0xFFFF)
                 measure(at + "search-ucs2" + counts,
-                        [&] { sink = k->text_pos_for_col_str2(u16.data(), n, 0x7FFFFFFF).pos; });
+                        [&] { sink = k->text_pos_for_col_ucs2(u16.data(), n, 0x7FFFFFFF).pos; });
             measure(at + "search-utf8" + counts,
-                    [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, 0, bytes, 0x7FFFFFFF).pos; });
+                    [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, bytes, 0x7FFFFFFF).pos; });
             // A short search (a budget of 10 columns, as greedy wrapping asks for the rest of
             // a line), counted a call: the cost of stopping in the first block.
             if (w.name != std::string("mixed-1MiB")) {
                 if (top <= 0xFFFF)
-                    measure(at + "col10-ucs2 1 1", [&] { sink = k->text_pos_for_col_str2(u16.data(), n, 10).pos; });
+                    measure(at + "col10-ucs2 1 1", [&] { sink = k->text_pos_for_col_ucs2(u16.data(), n, 10).pos; });
                 measure(at + "col10-utf8 1 1",
-                        [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, 0, bytes, 10).pos; });
+                        [&] { sink = k->text_pos_for_col_utf8(utf8.data(), bytes, bytes, 10).pos; });
             }
         }
     }

@@ -30,7 +30,6 @@ import tempfile
 from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-KERNEL_ORDER = ["scalar", "words", "sse2", "avx2", "neon"]
 
 
 def build(cxx: str, out: str, runner: list[str] | None = None) -> str:
@@ -46,8 +45,7 @@ def build(cxx: str, out: str, runner: list[str] | None = None) -> str:
             "-I",
             src,
             os.path.join(ROOT, "bench", "kernels_bench.cpp"),
-            os.path.join(src, "kernels", "dispatch.cpp"),
-            os.path.join(src, "kernels", "lane_constants.cpp"),
+            *sorted(glob.glob(os.path.join(src, "kernels", "*.cpp"))),
             "-o",
             exe,
         ],
@@ -127,7 +125,8 @@ def check_arch(arch: str, cxx: str) -> int:
     scripts = os.path.join(ROOT, "scripts")
     runner = ["bash", os.path.join(scripts, "with_qemu.sh"), arch, "bash", os.path.join(scripts, "in_chroot.sh"), arch]
     got = answers([*runner, build("g++", out, runner)])
-    kernels = sorted({k for _, k, _ in got}, key=KERNEL_ORDER.index)
+    # In the order the bench lists them: the kernel list's, the best last.
+    kernels = list(dict.fromkeys(k for _, k, _ in got))
     rows = list(dict.fromkeys((w, kind) for w, _, kind in got))
     print(f"kernels on {arch} (built there with g++ -O2, run under emulation where foreign): each answer")
     print("against this machine's scalar kernel; a correctness check, not timings")
@@ -177,7 +176,6 @@ def main() -> int:
             order.append((workload, kind))
         if kernel not in kernels:
             kernels.append(kernel)
-    kernels.sort(key=KERNEL_ORDER.index)
     best = kernels[-1]
     floor = scan_floor_per_byte(args.python, mixed, work)
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "fuzz_common.hpp"
+#include "kernels/dispatch.hpp"
 #include "kernels/scalar.hpp"
 #include "text/units.hpp"
 
@@ -84,7 +86,7 @@ ColumnPos plain_pos_for_col(const Units& units, Offset start, Offset end, std::i
     return {pos, static_cast<Offset>(col)};
 }
 Offset utf8_between(const std::uint8_t* text, Offset count, Offset a, Offset b) {
-    return a < b ? kernels::scalar::text_width_utf8(text, count, a, b) : 0;
+    return a < b ? kernels::scalar::text_width_utf8(text + a, count - a, b - a) : 0;
 }
 
 template <class T>
@@ -238,8 +240,11 @@ void check_bytes(const std::uint8_t* text, Offset count, ByteEncoding mode, cons
             FUZZ_CHECK(p.pos <= c.end + 3);
             FUZZ_CHECK(utf8_between(text, count, c.start, p.pos) == p.col);
             if (p.pos < c.end) FUZZ_CHECK(p.col + utf8_between(text, count, p.pos, p.pos + 1) > c.pref);
-            if (c.start < c.end)
-                FUZZ_CHECK(p == kernels::scalar::text_pos_for_col_utf8(text, count, c.start, c.end, c.pref));
+            if (c.start < c.end) {
+                const ColumnPos plain =
+                    kernels::scalar::text_pos_for_col_utf8(text + c.start, count - c.start, c.end - c.start, c.pref);
+                FUZZ_CHECK(p.pos == c.start + plain.pos && p.col == plain.col);
+            }
         } else {
             const Offset candidate = std::min<Offset>(c.start + c.pref, c.end);
             FUZZ_CHECK(p.col == p.pos - c.start);
@@ -292,6 +297,20 @@ std::vector<Unit> widen(const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace
+
+// A pin the process cannot honour stops the run at once, with the kernels that can run;
+// TERMCOLS_FUZZ_LIST=1 prints those, one a line, for fuzz.sh to run each.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* error = kernels::pin_error(); *error != '\0') {
+        std::fprintf(stderr, "%s\n", error);
+        std::exit(2);
+    }
+    if (const char* list = std::getenv("TERMCOLS_FUZZ_LIST"); list && std::string(list) == "1") {
+        for (const kernels::Kernel* k : kernels::available_kernels()) std::printf("%s\n", k->name);
+        std::exit(0);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);

@@ -9,6 +9,8 @@
 // compiles it, and with __SSE2__ undefined, where the word kernel is the fast one.
 //
 //   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts)
+//   kernels_check --list               the kernels this machine runs, one a line, the
+//                                      default last: the one list the scripts read
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,7 @@
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
 #include "kernels/dispatch.hpp"
+#include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
 
 namespace {
@@ -118,10 +122,12 @@ std::vector<std::uint32_t> interesting_points() {
                                     0x4E00,
                                     0x65E5,
                                     0xAC00,
+                                    0xD7FF,
                                     0xD800,
                                     0xDBFF,
                                     0xDC00,
                                     0xDFFF,
+                                    0xE000,
                                     0xFE0F,
                                     0xFF01,
                                     0xFFFD,
@@ -131,7 +137,10 @@ std::vector<std::uint32_t> interesting_points() {
                                     0x20000,
                                     0x3FFFD,
                                     0x10FFFD,
+                                    0x10FFFE,
                                     0x10FFFF,
+                                    0xFFFE,
+                                    0x10001,
                                     static_cast<std::uint32_t>(low_plane_bound),
                                     static_cast<std::uint32_t>(low_plane_bound) + 1};
     for (const WidthRow& row : width_table)
@@ -204,8 +213,18 @@ struct Gen {
                 v.push_back(c);
             }
         }
+        // The points where the kernels decide something, on purpose and not only by
+        // chance: one a 16 units (at least one a text) at random places, taken in turn
+        // from the whole list, so that over the rounds each lands in every storage kind.
+        for (std::size_t k = 0; k < n / 16 + 1 && !v.empty(); ++k) {
+            std::uint32_t c;
+            do c = points[next_point++ % points.size()];
+            while (c > top);
+            v[below(v.size())] = c;
+        }
         return v;
     }
+    std::size_t next_point = 0;
 };
 
 const char* kind_name(std::size_t unit) { return unit == 1 ? "ucs1" : unit == 2 ? "ucs2" : "ucs4"; }
@@ -247,8 +266,9 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
     });
     if constexpr (sizeof(Unit) == 4) {
         const Offset pairs =
-            kernels::scalar::pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
-        const Offset got_pairs = k.pairs_str4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+            kernels::scalar::count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
+        const Offset got_pairs =
+            k.count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
         const Offset as_utf16 =
@@ -256,13 +276,27 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
         const Offset got_utf16 = k.text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
         if (got_utf16 != as_utf16) fail(k, "utf16_width", kind, start, end, got_utf16, as_utf16);
+        // The UTF-16 search over every unit of the range, and over one unit less (which
+        // may cut a pair).
+        const auto* cp = reinterpret_cast<const std::uint32_t*>(p) + start;
+        const Offset units = end - start + pairs;
+        for (const Offset u : {units, units - 1})
+            for_each_pref(as_utf16, reached, [&](Offset pref) {
+                const ColumnPos plain = kernels::scalar::text_pos_for_col_utf16(cp, u, pref);
+                const ColumnPos fast = k.text_pos_for_col_utf16(cp, u, pref);
+                ++checks;
+                if (!(fast == plain)) {
+                    fail(k, "utf16 search pos", kind, start, end, fast.pos, plain.pos);
+                    fail(k, "utf16 search col", kind, start, end, fast.col, plain.col);
+                }
+            });
     }
     (void)n;
 }
 
 void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset start, Offset end, Gen& gen) {
-    const Offset want = kernels::scalar::text_width_utf8(text, count, start, end);
-    const Offset got = k.text_width_utf8(text, count, start, end);
+    const Offset want = kernels::scalar::text_width_utf8(text + start, count - start, end - start);
+    const Offset got = k.text_width_utf8(text + start, count - start, end - start);
     ++checks;
     if (got != want) fail(k, "width", "utf8", start, end, got, want);
     std::vector<std::int32_t> reached;
@@ -274,8 +308,8 @@ void check_utf8(const Kernel& k, const std::uint8_t* text, Offset count, Offset 
         if (gen.below(4) == 0 || pos >= end) reached.push_back(col);
     }
     for_each_pref(want, reached, [&](std::int32_t pref) {
-        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(text, count, start, end, pref);
-        const ColumnPos fast = k.text_pos_for_col_utf8(text, count, start, end, pref);
+        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(text + start, count - start, end - start, pref);
+        const ColumnPos fast = k.text_pos_for_col_utf8(text + start, count - start, end - start, pref);
         ++checks;
         if (!(fast == plain)) {
             fail(k, "search pos", "utf8", start, end, fast.pos, plain.pos);
@@ -486,6 +520,48 @@ void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
 // Every ordinal in every lane position: windows of 40 units slid one unit at a time
 // over all code points in order (and over the 16-bit units), each kernel's width
 // against the sum of plain-search widths.
+// The UTF-8 forms the kernels test a word at a time (kernels/primitives.hpp), against
+// decode_utf8 over every 2- and 3-byte word: a form holds exactly where the decoder
+// takes that many bytes whole, and its ordinal is the decoder's. Then each kernel's
+// block path over every 3-byte word with a lead of 0xE0..0xEF (the only ones a block of
+// 3-byte characters may hold), in a lane that moves with the word, among valid
+// characters: the kernels' own vector form of the test, against the scalar walk.
+void check_utf8_forms() {
+    long long bad = 0;
+    const auto form_agrees = [&](auto length, std::uint32_t w) {
+        std::uint8_t b[4] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                             static_cast<std::uint8_t>(w >> 16), 0};
+        const Decoded d = decode_utf8(b, length(), 0);
+        const bool whole = d.next == length();
+        const bool form = kernels::is_utf8_form<length()>(w);
+        ++checks;
+        if (form != whole || (form && kernels::Utf8Form<length()>::ordinal(w) != static_cast<std::uint32_t>(d.ord)))
+            if (++bad <= 10)
+                std::printf("MISMATCH utf8 form of %d bytes %06x: form %d, decoder takes %td bytes of U+%04tX\n",
+                            static_cast<int>(length()), w, form, d.next, d.ord);
+    };
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) form_agrees(std::integral_constant<int, 2>{}, w);
+    for (std::uint32_t w = 0; w <= 0xFFFFFF; ++w) form_agrees(std::integral_constant<int, 3>{}, w);
+    failures += bad;
+
+    constexpr std::size_t chars = 64;
+    std::vector<std::uint8_t> text;
+    for (std::size_t i = 0; i < chars; ++i) encode(text, i % 3 == 0 ? 0x65E5 : i % 3 == 1 ? 0x3099 : 0xFF01);
+    const auto n = static_cast<Offset>(text.size());
+    for (std::uint32_t w = 0xE00000; w <= 0xEFFFFF; ++w) {
+        std::vector<std::uint8_t> t = text;
+        const std::size_t at = 3 * (w % (chars - 1));
+        t[at] = static_cast<std::uint8_t>(w >> 16), t[at + 1] = static_cast<std::uint8_t>(w >> 8),
+        t[at + 2] = static_cast<std::uint8_t>(w);
+        const Offset want = kernels::scalar::text_width_utf8(t.data(), n, n);
+        for (const Kernel* k : kernels::available_kernels()) {
+            const Offset got = k->text_width_utf8(t.data(), n, n);
+            ++checks;
+            if (got != want) fail(*k, "3-byte word in a block", "utf8", static_cast<Offset>(at), w, got, want);
+        }
+    }
+}
+
 void check_every_ordinal() {
     for (std::uint32_t ord = 0; ord <= 0x110010; ++ord) {
         ++checks;
@@ -501,18 +577,38 @@ void check_every_ordinal() {
     std::vector<std::uint16_t> bmp(all.begin(), all.begin() + 0x10000 + 64);
     for (std::size_t i = 0x10000; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint16_t>(i);
     constexpr Offset window = 40;
+    // Above U+FFFF, and the width as UTF-16 units, of each code point.
+    std::vector<int> supplementary(all.size()), as_utf16(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        supplementary[i] = all[i] > 0xFFFF;
+        as_utf16[i] = all[i] > 0xFFFF ? 2 : plain[i];
+    }
     for (const Kernel* k : kernels::available_kernels()) {
-        Offset want = 0;
-        for (Offset i = 0; i < window; ++i) want += plain[static_cast<std::size_t>(i)];
+        Offset want = 0, want_supplementary = 0, want_utf16 = 0;
+        for (Offset i = 0; i < window; ++i) {
+            want += plain[static_cast<std::size_t>(i)];
+            want_supplementary += supplementary[static_cast<std::size_t>(i)];
+            want_utf16 += as_utf16[static_cast<std::size_t>(i)];
+        }
         for (Offset i = 0; i + window <= static_cast<Offset>(all.size()); ++i) {
-            const Offset got = k->text_width_str4(all.data() + i, window);
-            ++checks;
+            const Offset got = k->text_width_ucs4(all.data() + i, window);
+            const Offset got_supplementary = k->count_supplementary_ucs4(all.data() + i, window);
+            const Offset got_utf16 = k->text_width_utf16(all.data() + i, window);
+            checks += 3;
             if (got != want) fail(*k, "every ordinal", "ucs4", i, i + window, got, want);
-            if (i + window < static_cast<Offset>(all.size()))
-                want += plain[static_cast<std::size_t>(i + window)] - plain[static_cast<std::size_t>(i)];
+            if (got_supplementary != want_supplementary)
+                fail(*k, "every ordinal, above U+FFFF", "ucs4", i, i + window, got_supplementary, want_supplementary);
+            if (got_utf16 != want_utf16)
+                fail(*k, "every ordinal, UTF-16", "ucs4", i, i + window, got_utf16, want_utf16);
+            if (i + window < static_cast<Offset>(all.size())) {
+                const auto in = static_cast<std::size_t>(i + window), out = static_cast<std::size_t>(i);
+                want += plain[in] - plain[out];
+                want_supplementary += supplementary[in] - supplementary[out];
+                want_utf16 += as_utf16[in] - as_utf16[out];
+            }
         }
         for (Offset i = 0; i + window <= static_cast<Offset>(bmp.size()); ++i) {
-            const Offset got = k->text_width_str2(bmp.data() + i, window);
+            const Offset got = k->text_width_ucs2(bmp.data() + i, window);
             const Offset expect = kernels::scalar::text_width_str(bmp.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs2", i, i + window, got, expect);
@@ -526,15 +622,15 @@ void check_every_ordinal() {
         }
         const auto n3 = static_cast<Offset>(threes.size());
         for (Offset i = 0; i + 3 * window <= n3; i += 3) {
-            const Offset got = k->text_width_utf8(threes.data(), n3, i, i + 3 * window);
-            const Offset expect = kernels::scalar::text_width_utf8(threes.data(), n3, i, i + 3 * window);
+            const Offset got = k->text_width_utf8(threes.data() + i, n3 - i, 3 * window);
+            const Offset expect = kernels::scalar::text_width_utf8(threes.data() + i, n3 - i, 3 * window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "utf8", i, i + 3 * window, got, expect);
         }
         std::vector<std::uint8_t> bytes(256 + 64);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
         for (Offset i = 0; i + window <= static_cast<Offset>(bytes.size()); ++i) {
-            const Offset got = k->text_width_str1(bytes.data() + i, window);
+            const Offset got = k->text_width_ucs1(bytes.data() + i, window);
             const Offset expect = kernels::scalar::text_width_str(bytes.data() + i, window);
             ++checks;
             if (got != expect) fail(*k, "every ordinal", "ucs1", i, i + window, got, expect);
@@ -628,9 +724,10 @@ void check_huge_units(Gen& gen) {
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
         if constexpr (sizeof(Unit) == 4) {
-            const Offset pairs = kernels::scalar::pairs_str4(units.data(), static_cast<Offset>(per_region)) *
-                                 static_cast<Offset>(copies);
-            const Offset got_pairs = k->pairs_str4(p, n);
+            const Offset pairs =
+                kernels::scalar::count_supplementary_ucs4(units.data(), static_cast<Offset>(per_region)) *
+                static_cast<Offset>(copies);
+            const Offset got_pairs = k->count_supplementary_ucs4(p, n);
             ++checks;
             if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
         }
@@ -652,8 +749,8 @@ void check_huge_utf8(Gen& gen) {
     const std::uint32_t strewn[] = {0x301, 0x4E00, 0x7F, 0x1F600, 0xFF01, 0x3099, 14, 0xE9};
     while (raw.size() + 4 < region_bytes) encode(raw, gen.below(40) == 0 ? strewn[gen.below(8)] : 'a');
     raw.resize(region_bytes, 'a');
-    const Offset region_width = kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), 0,
-                                                                 static_cast<Offset>(raw.size()));
+    const Offset region_width =
+        kernels::scalar::text_width_utf8(raw.data(), static_cast<Offset>(raw.size()), static_cast<Offset>(raw.size()));
     // Past 2^31 in bytes and in columns, so the search stops inside the text.
     const std::size_t copies = static_cast<std::size_t>(huge_units / std::min<Offset>(region_width, region_bytes)) + 1;
     const Repeated text(raw, copies);
@@ -662,14 +759,14 @@ void check_huge_utf8(Gen& gen) {
     const std::int32_t pref = 0x7FFFFFFF;
     const Offset whole = pref / region_width;
     const ColumnPos inner = kernels::scalar::text_pos_for_col_utf8(
-        raw.data(), static_cast<Offset>(raw.size()), 0, static_cast<Offset>(raw.size()),
+        raw.data(), static_cast<Offset>(raw.size()), static_cast<Offset>(raw.size()),
         static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
     for (const Kernel* k : kernels::available_kernels()) {
-        const Offset got = k->text_width_utf8(text.data(), n, 0, n);
+        const Offset got = k->text_width_utf8(text.data(), n, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
-        const ColumnPos found = k->text_pos_for_col_utf8(text.data(), n, 0, n, pref);
+        const ColumnPos found = k->text_pos_for_col_utf8(text.data(), n, n, pref);
         ++checks;
         if (!(found == want_found)) {
             fail(*k, "search past 2^31 pos", "utf8", 0, n, found.pos, want_found.pos);
@@ -712,15 +809,15 @@ void check_small_budgets(Gen& gen) {
                         }
                     };
                     if (top == 0xFF)
-                        same("ucs1", k->text_pos_for_col_str1(narrow.data(), n, pref),
+                        same("ucs1", k->text_pos_for_col_ucs1(narrow.data(), n, pref),
                              kernels::scalar::text_pos_for_col_str(narrow.data(), n, pref));
                     if (top <= 0xFFFF)
-                        same("ucs2", k->text_pos_for_col_str2(bmp.data(), n, pref),
+                        same("ucs2", k->text_pos_for_col_ucs2(bmp.data(), n, pref),
                              kernels::scalar::text_pos_for_col_str(bmp.data(), n, pref));
-                    same("ucs4", k->text_pos_for_col_str4(cps.data(), n, pref),
+                    same("ucs4", k->text_pos_for_col_ucs4(cps.data(), n, pref),
                          kernels::scalar::text_pos_for_col_str(cps.data(), n, pref));
-                    same("utf8", k->text_pos_for_col_utf8(bytes.data(), nb, 0, nb, pref),
-                         kernels::scalar::text_pos_for_col_utf8(bytes.data(), nb, 0, nb, pref));
+                    same("utf8", k->text_pos_for_col_utf8(bytes.data(), nb, nb, pref),
+                         kernels::scalar::text_pos_for_col_utf8(bytes.data(), nb, nb, pref));
                 }
         }
 }
@@ -728,6 +825,10 @@ void check_small_budgets(Gen& gen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const Kernel* k : kernels::available_kernels()) std::printf("%s\n", k->name);
+        return 0;
+    }
     const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 30;
     const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261221;
     Gen gen{std::mt19937_64{seed}};
@@ -737,6 +838,7 @@ int main(int argc, char** argv) {
     std::printf(" (active: %s)\n", kernels::active_kernel().name);
 
     check_every_ordinal();
+    check_utf8_forms();
     check_long_runs(gen);
     check_small_budgets(gen);
     for (long r = 0; r < rounds; ++r) {

@@ -21,23 +21,25 @@ fi
 bash "$root/fuzz/build.sh" "$out"
 mkdir -p "$out/artifacts"
 
-# target:seed-corpus; both text builds read the same input layout.
-targets=(fuzz_chars:fuzz_chars fuzz_text:fuzz_text fuzz_text_utf16:fuzz_text)
-# The text routines again with the walks pinned to each kernel the target has.
+# run:program:seed-corpus:kernel; both text builds read the same input layout. The
+# text routines run again with the walks pinned to each kernel the machine runs.
+targets=(fuzz_chars:fuzz_chars:fuzz_chars: fuzz_text:fuzz_text:fuzz_text: fuzz_text_utf16:fuzz_text_utf16:fuzz_text:)
 while read -r kernel; do
-  targets+=("fuzz_text_$kernel:fuzz_text")
+  targets+=("fuzz_text_$kernel:fuzz_text:fuzz_text:$kernel")
 done <"$out/kernels.txt"
 failed=0
 summary=()
 for entry in "${targets[@]}"; do
-  target=${entry%%:*}
-  seeds="$root/fuzz/corpus/${entry#*:}"
+  IFS=: read -r target program corpus kernel <<<"$entry"
+  seeds="$root/fuzz/corpus/$corpus"
   work="$out/corpus/$target"  # new units go here, never into the committed seeds
   log="$out/$target.log"
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
+  pin=()
+  [ -z "$kernel" ] || pin=(env TERMCOLS_KERNEL="$kernel")
   set +e
-  "$out/$target" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2560 \
+  ${pin[@]+"${pin[@]}"} "$out/$program" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2560 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" "$work" "$seeds" >"$log" 2>&1
   status=$?
   set -e

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the kernel check for aarch64 (NEON is the baseline there) and runs it
 # under qemu-user: the NEON and word kernels against the scalar one. Also compiles
-# every kernel header alone for aarch64.
+# every header alone for aarch64.
 #
 #   bash scripts/neon_check.sh [ROUNDS]
 #
@@ -22,16 +22,14 @@ fi
 command -v "$CXX" >/dev/null || { echo "neon_check.sh: $CXX not found" >&2; exit 2; }
 command -v qemu-aarch64 >/dev/null || { echo "neon_check.sh: qemu-aarch64 not found" >&2; exit 2; }
 
-flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$root/src")
-
-echo "== kernel headers alone, aarch64"
-for header in "$root"/src/kernels/*.hpp "$root"/src/text/text_width.hpp "$root"/src/text/text_pos_for_col.hpp; do
-  rel=${header#"$root/src/"}
-  echo "#include \"$rel\"" | "$CXX" "${flags[@]}" -x c++ -c - -o /dev/null
-done
-
-echo "== kernels_check for aarch64"
-"$CXX" "${flags[@]}" "$root/native/kernels_check.cpp" "$root/src/kernels/dispatch.cpp" "$root/src/kernels/lane_constants.cpp" -o "$out/kernels_check"
+echo "== every header alone, and kernels_check, for aarch64 (CMake, the build's own flags)"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$root" -B "$out/cmake" "${generator[@]}" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
+  -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_CXX_FLAGS=-Werror -DTERMCOLS_PYTHON_MODULE=OFF -DTERMCOLS_COMMAND=OFF \
+  -DTERMCOLS_NATIVE_TESTS=ON >"$out/configure.log" 2>&1 || { cat "$out/configure.log" >&2; exit 1; }
+cmake --build "$out/cmake" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target header_alone kernels_check
+cp "$out/cmake/kernels_check" "$out/kernels_check"
 
 echo "== kernels_check under qemu-aarch64"
 # The texts past 2^31 units run too; under emulation they take a few minutes.

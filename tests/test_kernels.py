@@ -5,9 +5,10 @@ UTF-16 units of 4-byte storage past a U+FFFF.
 
 The kernel is chosen once per process (TERMCOLS_KERNEL, read on the first call), so
 test_every_kernel runs these cases and the other walk tests once per kernel in a child
-interpreter. Which kernels the processor has comes from the processor itself
-(platform.machine(), the flags of /proc/cpuinfo), not from the module, so a module that
-lost a kernel still has it asked for here.
+interpreter. The kernels come from the module's own list, as its refusal of a pin that
+names none of them reports it: those this machine runs, and those compiled in that its
+processor lacks (skipped, with that reason). The processor's own flags check that
+list, so a module that lost a kernel fails here.
 """
 
 import collections
@@ -27,6 +28,7 @@ import termcols
 from conftest import MODES, decode_at, expected_text_pos, expected_width, str_units, width
 
 HERE = Path(__file__).parent
+TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
 
 # The walk tests the child interpreters run: these cases, the block-at-a-time walks at
 # every alignment, and the properties of every text routine against their oracles.
@@ -40,6 +42,32 @@ WALK_TESTS = [
 ]
 
 
+def import_with_pin(name):
+    """A child interpreter that imports the module with TERMCOLS_KERNEL=name."""
+    return subprocess.run(
+        [sys.executable, "-c", "import termcols; print(termcols.calc_width('ab'))"],
+        env=dict(os.environ, TERMCOLS_KERNEL=name),
+        capture_output=True,
+        text=True,
+        timeout=60,
+    )
+
+
+REFUSAL = re.compile(r"this machine runs: ([\w, ]+?)(?:; this processor cannot run: ([\w, ]+))?$", re.M)
+
+
+def module_kernels():
+    """(the kernels this machine runs, the default first; those compiled in that it cannot)."""
+    found = REFUSAL.search(import_with_pin("?").stderr)
+    assert found, "the module's refusal of an unknown kernel names the kernels"
+    runs, lacks = (group.split(", ") if group else [] for group in found.groups())
+    return runs, lacks
+
+
+RUNNABLE, LACKING = module_kernels()
+KERNELS = RUNNABLE + LACKING
+
+
 def cpu_flags():
     try:
         with open("/proc/cpuinfo") as f:
@@ -51,21 +79,55 @@ def cpu_flags():
     return set()
 
 
-def processor_kernels():
-    """The kernels this processor can run: the portable two everywhere, SSE2 on every
-    x86-64, AVX2 where the processor reports it, NEON on every aarch64."""
-    machine = platform.machine().lower()
-    names = ["scalar", "words"]
+def test_the_module_runs_every_kernel_the_processor_has():
+    """The processor's own word for what it runs: a kernel missing from the module's
+    list would otherwise go untested without a sound."""
+    machine, flags = platform.machine().lower(), cpu_flags()
+    expected = {"scalar", "words"}
     if machine in ("x86_64", "amd64"):
-        names.append("sse2")
-        if "avx2" in cpu_flags():
-            names.append("avx2")
+        expected |= {"sse2"} | ({"avx2"} if "avx2" in flags else set())
+        if {"avx512f", "avx512bw", "avx512vl", "popcnt"} <= flags:
+            expected.add("avx512")
     elif machine in ("aarch64", "arm64"):
-        names.append("neon")
-    return names
+        expected.add("neon")
+    if not flags and machine in ("x86_64", "amd64"):
+        expected &= set(RUNNABLE)  # no /proc/cpuinfo: only the baseline is known
+    assert expected <= set(RUNNABLE), (expected, RUNNABLE)
+    assert RUNNABLE[-1] == "scalar"
 
 
-KERNELS = processor_kernels()
+# A pin that cannot be honoured is an error, never another kernel: the module fails to
+# import with the names of those that run here, and the command stops with status 1.
+UNUSABLE_PINS = ["", "nosuch", "AVX2", "Scalar", " scalar", "scalar ", "neon" if "sse2" in RUNNABLE else "sse2"]
+
+
+@pytest.mark.parametrize("name", UNUSABLE_PINS + LACKING)
+def test_a_pin_that_cannot_be_honoured_fails_the_import(name):
+    run = import_with_pin(name)
+    assert run.returncode != 0 and run.stdout == ""
+    assert "ImportError: termcols: TERMCOLS_KERNEL=" + name + ": " in run.stderr
+    assert "this machine runs: " + ", ".join(RUNNABLE) in run.stderr
+
+
+@pytest.mark.parametrize("name", UNUSABLE_PINS + LACKING)
+def test_a_pin_that_cannot_be_honoured_stops_the_command(name):
+    run = subprocess.run(
+        [TERMCOLS, "width"], input=b"ab\n", env=dict(os.environ, TERMCOLS_KERNEL=name), capture_output=True, timeout=60
+    )
+    assert run.returncode == 1 and run.stdout == b""
+    message = run.stderr.decode()
+    assert message.startswith("termcols: TERMCOLS_KERNEL=" + name + ": ") and message.endswith("\n")
+    assert "this machine runs: " + ", ".join(RUNNABLE) in message
+
+
+@pytest.mark.parametrize("name", RUNNABLE)
+def test_a_runnable_pin_is_honoured(name):
+    run = import_with_pin(name)
+    assert (run.returncode, run.stdout, run.stderr) == (0, "2\n", "")
+    command = subprocess.run(
+        [TERMCOLS, "width"], input=b"ab\n", env=dict(os.environ, TERMCOLS_KERNEL=name), capture_output=True, timeout=60
+    )
+    assert command.returncode == 0 and command.stderr == b""
 
 
 @pytest.fixture(scope="module")
@@ -85,7 +147,7 @@ def kernel_runs():
             stderr=subprocess.STDOUT,
             text=True,
         )
-        for kernel in KERNELS
+        for kernel in RUNNABLE
     }
     yield runs
     for run in runs.values():
@@ -98,6 +160,8 @@ def kernel_runs():
 @pytest.mark.skipif(os.environ.get("TERMCOLS_EVERY_KERNEL") == "0", reason="TERMCOLS_EVERY_KERNEL=0")
 @pytest.mark.parametrize("kernel", KERNELS)
 def test_every_kernel(kernel_runs, kernel):
+    if kernel in LACKING:
+        pytest.skip(f"this processor cannot run the {kernel} kernel; the cpython-3.12 job runs it on CI's machine")
     output, _ = kernel_runs[kernel].communicate()
     assert kernel_runs[kernel].returncode == 0, f"TERMCOLS_KERNEL={kernel}:\n{output[-8000:]}"
 

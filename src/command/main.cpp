@@ -3,6 +3,7 @@
 // of `subcommands`: its name, options, help and handler of lines (lines.hpp).
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <span>
@@ -14,6 +15,7 @@
 #include "command/quoting.hpp"
 #include "command/settings.hpp"
 #include "command/streams.hpp"
+#include "kernels/dispatch.hpp"
 
 #ifndef TERMCOLS_VERSION
 #error "the build gives TERMCOLS_VERSION, the version of the project"
@@ -553,6 +555,10 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace termcols::command;
     prepare_process();
+    if (const char* pin = termcols::kernels::pin_error(); *pin != '\0') {
+        std::fprintf(stderr, "%s\n", pin);
+        return 1;
+    }
     try {
         exit_with(run(argc, argv));
     } catch (const std::bad_alloc&) {

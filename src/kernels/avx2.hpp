@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
 #include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
@@ -19,14 +20,17 @@
 
 namespace termcols::kernels::avx2 {
 
-namespace shorter = sse2;
+#define TERMCOLS_KERNEL_NAME avx2
+#define TERMCOLS_KERNEL_TARGET "avx2"
+#define TERMCOLS_KERNEL_UNIT_LANES 1
+#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 1
+#include "kernels/kernel_begin.hpp"
 
-TERMCOLS_AVX2_BEGIN
+namespace shorter = sse2;
 
 struct Bytes {
     static constexpr int lanes = 32, bits = 1;
     static constexpr Offset blocks_per_lane_total = 255;  // a byte lane counts to 255
-    static constexpr bool gathers_three_byte_runs = true;
     using V = __m256i;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
@@ -110,11 +114,11 @@ struct Units {
     }
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm256_set1_epi16(static_cast<short>(k)); }
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_source.data() + rest));
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_at(lanes, rest)));
     }
     // The mask packed as narrow() packs the code points.
     static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept {
-        const auto* m = reinterpret_cast<const std::int16_t*>(tail_mask_source.data() + rest);
+        const std::int16_t* m = tail_mask_at(lanes, rest);
         const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
         const __m256i b = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 8)));
         return _mm256_packs_epi32(a, b);
@@ -177,16 +181,7 @@ struct Units {
     }
 };
 
-#include "kernels/generic/block_search.hpp"
-#include "kernels/generic/byte_walks.hpp"
-#include "kernels/generic/unit_walks.hpp"
-
-// Its blocks are measured by the unit walks' ranges, and the UTF-8 walks call them.
-#include "kernels/generic/three_byte_blocks.hpp"
-
-#include "kernels/generic/utf8_walks.hpp"
-
-TERMCOLS_AVX2_END
+#include "kernels/kernel_end.hpp"
 
 }  // namespace termcols::kernels::avx2
 

@@ -1,19 +1,24 @@
-// The kernel tables and the choice among them: on x86-64 the processor is asked once
-// whether it has AVX2 (and the system saves its registers); SSE2 is the baseline
-// there, NEON on aarch64, the word kernel elsewhere.
+// The list of the kernels compiled in, each with the processor features it needs; the
+// processor is asked once for its features (and whether the system saves the vector
+// registers they use), and the kernel is chosen once. A pin the process cannot honour
+// is an error, never a fallback.
 #include "kernels/dispatch.hpp"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kernels/avx2.hpp"
+#include "kernels/avx512.hpp"
 #include "kernels/neon.hpp"
 #include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
 #include "kernels/targets.hpp"
 #include "kernels/words.hpp"
 
-#if defined(_MSC_VER) && !defined(__clang__) && TERMCOLS_X86_64
+#if TERMCOLS_X86_64 && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#elif TERMCOLS_X86_64 && defined(_MSC_VER)
 #include <immintrin.h>
 #include <intrin.h>
 #endif
@@ -21,71 +26,92 @@
 namespace termcols::kernels {
 namespace {
 
-// Every kernel namespace, the scalar one too, gives the same entries, overloaded on the
-// unit type; this picks each by its type.
-#define TERMCOLS_KERNEL_TABLE(ns)                                                                 \
-    Kernel {                                                                                      \
-#ns, static_cast < Offset (*)(const std::uint8_t*, Offset) noexcept>(ns::text_width_str), \
-            static_cast < Offset (*)(const std::uint16_t*, Offset) noexcept>(ns::text_width_str), \
-            static_cast < Offset (*)(const std::uint32_t*, Offset) noexcept>(ns::text_width_str), \
-            static_cast < ColumnPos (*)(const std::uint8_t*, Offset, std::int32_t) noexcept>      \
-                (ns::text_pos_for_col_str),                                                       \
-            static_cast < ColumnPos (*)(const std::uint16_t*, Offset, std::int32_t) noexcept>     \
-                (ns::text_pos_for_col_str),                                                       \
-            static_cast < ColumnPos (*)(const std::uint32_t*, Offset, std::int32_t) noexcept>     \
-                (ns::text_pos_for_col_str),                                                       \
-            ns::text_width_utf8, ns::text_pos_for_col_utf8, ns::pairs_str4, ns::text_width_utf16  \
-    }
+// The processor features a kernel may need, as bits of one mask.
+enum Feature : std::uint32_t {
+    avx2_feature = 1u << 0,
+    avx512_feature = 1u << 1,  // F, BW, VL and POPCNT, with the system saving the ZMM state
+};
 
-constexpr Kernel scalar_kernel = TERMCOLS_KERNEL_TABLE(scalar);
-constexpr Kernel words_kernel = TERMCOLS_KERNEL_TABLE(words);
+struct Entry {
+    const Kernel* kernel;
+    std::uint32_t needs;  // every bit must be in the processor's mask
+};
+
+// Every kernel compiled in, the scalar reference first and the one chosen by default
+// (the fastest here) last.
+constexpr auto compiled_in = std::to_array<Entry>({
+    {&scalar::kernel, 0}, {&words::kernel, 0},
 #if TERMCOLS_HAVE_SSE2
-constexpr Kernel sse2_kernel = TERMCOLS_KERNEL_TABLE(sse2);
+        {&sse2::kernel, 0},
+#endif
+// AVX-512 ranks below AVX2 until it measures faster through the module: on the x86-64
+// server it was measured on (interleaved timings), a call on a line took 25-30% longer
+// with it, a megabyte of UTF-8 30% longer, a megabyte of str 3% less.
+#if TERMCOLS_HAVE_AVX512
+        {&avx512::kernel, avx2_feature | avx512_feature},
 #endif
 #if TERMCOLS_HAVE_AVX2
-constexpr Kernel avx2_kernel = TERMCOLS_KERNEL_TABLE(avx2);
+        {&avx2::kernel, avx2_feature},
 #endif
 #if TERMCOLS_HAVE_NEON
-constexpr Kernel neon_kernel = TERMCOLS_KERNEL_TABLE(neon);
+        {&neon::kernel, 0},
 #endif
+});
 
-#if TERMCOLS_HAVE_AVX2
-bool has_avx2() noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    // The runtime's test also asks whether the system saves the AVX registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
+#if TERMCOLS_X86_64
+void cpuid(std::uint32_t leaf, std::uint32_t (&r)[4]) noexcept {
+#if defined(_MSC_VER) && !defined(__clang__)
     int info[4];
-    __cpuid(info, 0);
-    if (info[0] < 7) return false;
-    __cpuid(info, 1);
-    const bool osxsave = (info[2] >> 27 & 1) != 0, avx = (info[2] >> 28 & 1) != 0;
-    if (!osxsave || !avx || (_xgetbv(0) & 6) != 6) return false;
-    __cpuidex(info, 7, 0);
-    return (info[1] >> 5 & 1) != 0;
+    __cpuidex(info, static_cast<int>(leaf), 0);
+    for (int i = 0; i < 4; ++i) r[i] = static_cast<std::uint32_t>(info[i]);
+#else
+    __cpuid_count(leaf, 0, r[0], r[1], r[2], r[3]);
+#endif
+}
+
+std::uint64_t xcr0() noexcept {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _xgetbv(0);
+#else
+    std::uint32_t lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return std::uint64_t{hi} << 32 | lo;
 #endif
 }
 #endif
 
+// The features of this processor that the system also enables.
+std::uint32_t probe_features() noexcept {
+    std::uint32_t mask = 0;
+#if TERMCOLS_X86_64
+    std::uint32_t r[4];
+    cpuid(0, r);
+    if (r[0] < 7) return 0;
+    cpuid(1, r);
+    const bool osxsave = (r[2] >> 27 & 1) != 0, avx = (r[2] >> 28 & 1) != 0, popcnt = (r[2] >> 23 & 1) != 0;
+    if (!osxsave || !avx) return 0;
+    const std::uint64_t state = xcr0();
+    cpuid(7, r);
+    const std::uint32_t ebx = r[1];
+    // XMM and YMM state (bits 1, 2) for AVX2; also the opmask and both halves of the
+    // ZMM state (bits 5-7) for AVX-512.
+    if ((state & 0x6) == 0x6 && (ebx >> 5 & 1) != 0) mask |= avx2_feature;
+    const bool f = (ebx >> 16 & 1) != 0, bw = (ebx >> 30 & 1) != 0, vl = (ebx >> 31 & 1) != 0;
+    if ((mask & avx2_feature) != 0 && (state & 0xE6) == 0xE6 && f && bw && vl && popcnt) mask |= avx512_feature;
+#endif
+    return mask;
+}
+
 struct Available {
-    std::array<const Kernel*, 5> list{};
+    std::array<const Kernel*, compiled_in.size()> list{};
     std::size_t count = 0;
 };
 
 Available find_available() noexcept {
+    const std::uint32_t features = probe_features();
     Available a;
-    a.list[a.count++] = &scalar_kernel;
-    a.list[a.count++] = &words_kernel;
-#if TERMCOLS_HAVE_SSE2
-    a.list[a.count++] = &sse2_kernel;
-#endif
-#if TERMCOLS_HAVE_AVX2
-    if (has_avx2()) a.list[a.count++] = &avx2_kernel;
-#endif
-#if TERMCOLS_HAVE_NEON
-    a.list[a.count++] = &neon_kernel;
-#endif
+    for (const Entry& e : compiled_in)
+        if ((e.needs & ~features) == 0) a.list[a.count++] = e.kernel;
     return a;
 }
 
@@ -94,21 +120,76 @@ const Available& available() noexcept {
     return a;
 }
 
-#define TERMCOLS_STRINGIFY2(x) #x
-#define TERMCOLS_STRINGIFY(x) TERMCOLS_STRINGIFY2(x)
-
-const Kernel& choose() noexcept {
-    const Available& a = available();
-    // The tests run every kernel the processor has through the module: the variable
-    // is read once, here, and a name the processor lacks gets the default choice.
-    if (const char* name = std::getenv("TERMCOLS_KERNEL"))
-        if (const Kernel* k = find_kernel(name)) return *k;
 #if defined(TERMCOLS_KERNEL)
-    // A build pinned to one kernel, for tests and measurements; a processor without
-    // it gets the best it has.
-    if (const Kernel* k = find_kernel(TERMCOLS_STRINGIFY(TERMCOLS_KERNEL))) return *k;
+constexpr std::string_view build_pin = TERMCOLS_KERNEL_STRING(TERMCOLS_KERNEL);
+constexpr bool is_compiled_in(std::string_view name) {
+    for (const Entry& e : compiled_in)
+        if (name == e.kernel->name) return true;
+    return false;
+}
+static_assert(is_compiled_in(build_pin), "the build's TERMCOLS_KERNEL names a kernel this target does not compile");
 #endif
-    return *a.list[a.count - 1];
+
+// The name pinned (the environment's before the build's), or null.
+const char* pinned_name() noexcept {
+    if (const char* name = std::getenv("TERMCOLS_KERNEL")) return name;
+#if defined(TERMCOLS_KERNEL)
+    return build_pin.data();
+#else
+    return nullptr;
+#endif
+}
+
+// A message in a fixed buffer: the module then needs nothing of the C++ runtime
+// library beyond what it needed before (its wheel's tag stays as old as it was).
+struct Message {
+    char text[512] = {};
+    std::size_t length = 0;
+    void add(std::string_view part) noexcept {
+        for (const char c : part)
+            if (length + 1 < sizeof text) text[length++] = c;
+    }
+};
+
+struct Choice {
+    const Kernel* kernel = nullptr;
+    Message error;
+};
+
+Choice choose() noexcept {
+    const Available& a = available();
+    Choice c;
+    const char* name = pinned_name();
+    if (name == nullptr) {
+        c.kernel = a.list[a.count - 1];
+        return c;
+    }
+    if ((c.kernel = find_kernel(name)) != nullptr) return c;
+    bool compiled = false;
+    for (const Entry& e : compiled_in) compiled = compiled || std::string_view(name) == e.kernel->name;
+    c.error.add("termcols: TERMCOLS_KERNEL=");
+    c.error.add(name);
+    c.error.add(compiled ? ": this processor cannot run that kernel" : ": no such kernel in this build");
+    c.error.add("; this machine runs:");
+    for (std::size_t i = a.count; i-- > 0;) {
+        c.error.add(" ");
+        c.error.add(a.list[i]->name);
+        if (i > 0) c.error.add(",");
+    }
+    // Those compiled in that the processor lacks, so that a test can say why it skips them.
+    const char* lead = "; this processor cannot run: ";
+    for (const Entry& e : compiled_in)
+        if (find_kernel(e.kernel->name) == nullptr) {
+            c.error.add(lead);
+            c.error.add(e.kernel->name);
+            lead = ", ";
+        }
+    return c;
+}
+
+const Choice& choice() noexcept {
+    static const Choice c = choose();
+    return c;
 }
 
 }  // namespace
@@ -124,8 +205,19 @@ const Kernel* find_kernel(std::string_view name) noexcept {
     return nullptr;
 }
 
+const char* pin_error() noexcept { return choice().error.text; }
+
 const Kernel& active_kernel() noexcept {
-    static const Kernel& chosen = choose();
+    static const Kernel& chosen = []() -> const Kernel& {
+        const Choice& c = choice();
+        if (c.kernel == nullptr) {
+            // Callers that start with pin_error() never come here; any other program
+            // stops rather than measure with a kernel it did not ask for.
+            std::fprintf(stderr, "%s\n", c.error.text);
+            std::abort();
+        }
+        return *c.kernel;
+    }();
     return chosen;
 }
 

@@ -1,5 +1,6 @@
-// One table of walks per kernel, and the one the processor runs best, chosen once.
-// Includes base/types.hpp and standard headers; the choice is made in dispatch.cpp.
+// One table of walks per kernel, the list of those compiled in, and the one this
+// process runs, chosen once. Includes base/types.hpp and standard headers; the list
+// and the choice are in dispatch.cpp.
 #pragma once
 
 #include <cstdint>
@@ -8,56 +9,69 @@
 
 #include "base/types.hpp"
 
+#define TERMCOLS_KERNEL_STRING2(x) #x
+#define TERMCOLS_KERNEL_STRING(x) TERMCOLS_KERNEL_STRING2(x)
+
 namespace termcols::kernels {
 
-// The walks every kernel gives, over a block of units (pos counts the units taken)
-// and over UTF-8 (0 <= start < end <= count; pos is an offset). Searches require
-// pref_col >= 0.
+// The walks every kernel gives. Each takes a pointer to the first unit (or byte) of
+// its text, and a ColumnPos it gives counts pos from there, in the units it reads:
+// the caller adds its start. Every search requires pref_col >= 0.
+//   _ucs1/_ucs2/_ucs4  length units of str storage
+//   _utf8              UTF-8 of which length bytes may be read, every character that
+//                      starts before end (0 < end <= length), measured whole
+//   _utf16             4-byte storage as UTF-16 units, a pair two units of 1 column: the
+//                      width of length code points; the search over `length` units, the
+//                      last of which may be a pair's first half
+//   count_supplementary_ucs4  the code points above U+FFFF among length
 struct Kernel {
     const char* name;
-    Offset (*text_width_str1)(const std::uint8_t*, Offset) noexcept;
-    Offset (*text_width_str2)(const std::uint16_t*, Offset) noexcept;
-    Offset (*text_width_str4)(const std::uint32_t*, Offset) noexcept;
-    ColumnPos (*text_pos_for_col_str1)(const std::uint8_t*, Offset, std::int32_t) noexcept;
-    ColumnPos (*text_pos_for_col_str2)(const std::uint16_t*, Offset, std::int32_t) noexcept;
-    ColumnPos (*text_pos_for_col_str4)(const std::uint32_t*, Offset, std::int32_t) noexcept;
-    Offset (*text_width_utf8)(const std::uint8_t*, Offset, Offset, Offset) noexcept;
-    ColumnPos (*text_pos_for_col_utf8)(const std::uint8_t*, Offset, Offset, Offset, std::int32_t) noexcept;
-    Offset (*pairs_str4)(const std::uint32_t*, Offset) noexcept;        // code points above U+FFFF
-    Offset (*text_width_utf16)(const std::uint32_t*, Offset) noexcept;  // as UTF-16 units, a pair 2 columns
+    Offset (*text_width_ucs1)(const std::uint8_t* p, Offset length) noexcept;
+    Offset (*text_width_ucs2)(const std::uint16_t* p, Offset length) noexcept;
+    Offset (*text_width_ucs4)(const std::uint32_t* p, Offset length) noexcept;
+    ColumnPos (*text_pos_for_col_ucs1)(const std::uint8_t* p, Offset length, Offset pref_col) noexcept;
+    ColumnPos (*text_pos_for_col_ucs2)(const std::uint16_t* p, Offset length, Offset pref_col) noexcept;
+    ColumnPos (*text_pos_for_col_ucs4)(const std::uint32_t* p, Offset length, Offset pref_col) noexcept;
+    Offset (*text_width_utf8)(const std::uint8_t* p, Offset length, Offset end) noexcept;
+    ColumnPos (*text_pos_for_col_utf8)(const std::uint8_t* p, Offset length, Offset end, Offset pref_col) noexcept;
+    Offset (*text_width_utf16)(const std::uint32_t* p, Offset length) noexcept;
+    ColumnPos (*text_pos_for_col_utf16)(const std::uint32_t* p, Offset length, Offset pref_col) noexcept;
+    Offset (*count_supplementary_ucs4)(const std::uint32_t* p, Offset length) noexcept;
 };
 
-// The kernels this processor can run, the scalar reference first and the best last.
+// The kernels compiled in that this processor can run, the scalar reference first and
+// the default choice last.
 std::span<const Kernel* const> available_kernels() noexcept;
-
-// The kernel every walk uses: the best available, or the one that the environment
-// variable TERMCOLS_KERNEL or else the build (TERMCOLS_KERNEL) names, when the
-// processor has it. Chosen on the first call.
-const Kernel& active_kernel() noexcept;
 
 // A kernel by name among the available ones, or null.
 const Kernel* find_kernel(std::string_view name) noexcept;
 
+// Why the kernel that the environment variable TERMCOLS_KERNEL, or else the build
+// (TERMCOLS_KERNEL), pins cannot run in this process, naming those that can; empty
+// where it can or nothing is pinned. The module and the command refuse to start with it.
+const char* pin_error() noexcept;
+
+// The kernel every walk uses: the pinned one, or else the best available. Chosen on
+// the first call; a pin that pin_error() refuses ends the process with its message.
+const Kernel& active_kernel() noexcept;
+
 inline Offset text_width_str(const Kernel& k, const std::uint8_t* p, Offset n) noexcept {
-    return k.text_width_str1(p, n);
+    return k.text_width_ucs1(p, n);
 }
 inline Offset text_width_str(const Kernel& k, const std::uint16_t* p, Offset n) noexcept {
-    return k.text_width_str2(p, n);
+    return k.text_width_ucs2(p, n);
 }
 inline Offset text_width_str(const Kernel& k, const std::uint32_t* p, Offset n) noexcept {
-    return k.text_width_str4(p, n);
+    return k.text_width_ucs4(p, n);
 }
-inline ColumnPos text_pos_for_col_str(const Kernel& k, const std::uint8_t* p, Offset n,
-                                      std::int32_t pref_col) noexcept {
-    return k.text_pos_for_col_str1(p, n, pref_col);
+inline ColumnPos text_pos_for_col_str(const Kernel& k, const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+    return k.text_pos_for_col_ucs1(p, n, pref_col);
 }
-inline ColumnPos text_pos_for_col_str(const Kernel& k, const std::uint16_t* p, Offset n,
-                                      std::int32_t pref_col) noexcept {
-    return k.text_pos_for_col_str2(p, n, pref_col);
+inline ColumnPos text_pos_for_col_str(const Kernel& k, const std::uint16_t* p, Offset n, Offset pref_col) noexcept {
+    return k.text_pos_for_col_ucs2(p, n, pref_col);
 }
-inline ColumnPos text_pos_for_col_str(const Kernel& k, const std::uint32_t* p, Offset n,
-                                      std::int32_t pref_col) noexcept {
-    return k.text_pos_for_col_str4(p, n, pref_col);
+inline ColumnPos text_pos_for_col_str(const Kernel& k, const std::uint32_t* p, Offset n, Offset pref_col) noexcept {
+    return k.text_pos_for_col_ucs4(p, n, pref_col);
 }
 
 }  // namespace termcols::kernels

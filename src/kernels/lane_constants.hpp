@@ -13,27 +13,40 @@
 
 namespace termcols::kernels {
 
+// The widest vector a kernel reads these as, in 16-bit lanes (512 bits): a narrower
+// kernel reads the first of them.
+inline constexpr std::size_t max_unit_lanes = 32;
+
 // One range for lanes whose sign bit is flipped: x - lo, flipped, is above last_key
 // exactly where x lies outside lo..hi.
 struct KeyedRange {
-    alignas(32) std::array<std::uint16_t, 16> lo;
-    alignas(32) std::array<std::uint16_t, 16> last_key;
+    alignas(64) std::array<std::uint16_t, max_unit_lanes> lo;
+    alignas(64) std::array<std::uint16_t, max_unit_lanes> last_key;
 };
 
 template <std::size_t N>
 constexpr std::array<KeyedRange, N> keyed(const std::array<Interval, N>& ranges) {
     std::array<KeyedRange, N> out{};
     for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t lane = 0; lane < 16; ++lane) {
+        for (std::size_t lane = 0; lane < max_unit_lanes; ++lane) {
             out[i].lo[lane] = static_cast<std::uint16_t>(ranges[i].lo);
             out[i].last_key[lane] = static_cast<std::uint16_t>((ranges[i].hi - ranges[i].lo) ^ 0x8000);
         }
     return out;
 }
 
-// 16 lanes of 0, then 16 of all ones: a mask of the last k of n lanes starts at 16 - n + k.
-inline constexpr std::array<std::int16_t, 32> tail_mask_source = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// max_unit_lanes lanes of 0, then as many of all ones.
+inline constexpr auto tail_mask_source = [] {
+    std::array<std::int16_t, 2 * max_unit_lanes> a{};
+    for (std::size_t i = max_unit_lanes; i < a.size(); ++i) a[i] = -1;
+    return a;
+}();
+
+// Where a vector of `lanes` 16-bit lanes whose last `rest` lanes are all ones starts
+// in tail_mask_source (0 < rest < lanes <= max_unit_lanes).
+inline const std::int16_t* tail_mask_at(int lanes, std::ptrdiff_t rest) noexcept {
+    return tail_mask_source.data() + max_unit_lanes - static_cast<std::size_t>(lanes) + rest;
+}
 
 extern const std::array<KeyedRange, high_ranges.size()> keyed_high_ranges;
 extern const std::array<KeyedRange, low_zero_ranges.size()> keyed_low_zero_ranges;

@@ -9,19 +9,24 @@
 
 #include <cstdint>
 
+#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
 #include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
 
 namespace termcols::kernels::neon {
 
+#define TERMCOLS_KERNEL_NAME neon
+#define TERMCOLS_KERNEL_UNIT_LANES 1
+#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0  // not written yet
+#include "kernels/kernel_begin.hpp"
+
 namespace shorter = scalar;
 
 struct Bytes {
     // NEON has no byte mask move: a narrowing shift gives 4 bits a byte in 64 bits.
     static constexpr int lanes = 16, bits = 4;
-    static constexpr Offset blocks_per_lane_total = 255;    // a byte lane counts to 255
-    static constexpr bool gathers_three_byte_runs = false;  // not written yet
+    static constexpr Offset blocks_per_lane_total = 255;  // a byte lane counts to 255
     using V = uint8x16_t;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return vld1q_u8(p); }
@@ -83,7 +88,7 @@ struct Units {
                          vdupq_n_u16(static_cast<std::uint16_t>(r.hi - r.lo)));
     }
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
-        return vreinterpretq_u16_s16(vld1q_s16(tail_mask_source.data() + 16 - lanes + rest));
+        return vreinterpretq_u16_s16(vld1q_s16(tail_mask_at(lanes, rest)));
     }
     static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept { return tail_mask16(rest); }
     static TERMCOLS_FORCE_INLINE V and_(V a, V b) noexcept { return vandq_u16(a, b); }
@@ -93,10 +98,7 @@ struct Units {
     static TERMCOLS_FORCE_INLINE Offset sum(V v) noexcept { return vaddlvq_s16(vreinterpretq_s16_u16(v)); }
 };
 
-#include "kernels/generic/block_search.hpp"
-#include "kernels/generic/byte_walks.hpp"
-#include "kernels/generic/unit_walks.hpp"
-#include "kernels/generic/utf8_walks.hpp"
+#include "kernels/kernel_end.hpp"
 
 }  // namespace termcols::kernels::neon
 

@@ -1,7 +1,7 @@
 // What the walks of kernels/generic/ ask of an instruction set's lane primitives, as
 // concepts the compiler checks, and the few shared types and UTF-8 forms they use.
 // Every kernel header includes this before it opens its namespace, since the generic
-// headers, included inside that namespace, include nothing. Includes base/, chars/
+// headers, included inside that namespace (kernels/kernel_end.hpp), include nothing. Includes base/, chars/
 // and standard headers.
 #pragma once
 
@@ -32,12 +32,9 @@ enum class Planes { low, high, both };
 //   count_lanes(acc, m)  acc plus one in each lane of the mask m
 //   lane_total(acc)    the sum of acc's lanes
 //   blocks_per_lane_total  how many blocks the lanes may count before they are summed
-//   gathers_three_byte_runs  whether the kernel measures runs of 3-byte UTF-8 characters
-//                      a block at a time (its namespace then gives three_byte_blocks_*)
 template <class B>
 concept BytePrimitives = requires(const std::uint8_t* p, typename B::V v) {
     requires std::same_as<decltype(B::lanes), const int> && std::same_as<decltype(B::bits), const int>;
-    requires std::same_as<decltype(B::gathers_three_byte_runs), const bool>;
     requires std::same_as<decltype(B::blocks_per_lane_total), const Offset>;
     { B::load(p) } -> std::same_as<typename B::V>;
     { B::zero() } -> std::same_as<typename B::V>;
@@ -147,5 +144,27 @@ inline constexpr int replacement_width = lookup_width(static_cast<std::int32_t>(
 // A 16-bit lane holds -32767..32767: lanes that move by one at most a block are summed
 // into the total before then.
 inline constexpr Offset blocks_per_sum = 32767;
+
+// The rounds of at most per_round blocks (the blocks lanes may count before they are
+// summed; PTRDIFF_MAX where they never fill) that `blocks` blocks make, as a range:
+// for (const Offset run : Rounds<per_round>{blocks}) takes run blocks a round; a break
+// ends the rounds. A loop, not a callback, so that the compilers keep each round inline.
+template <Offset per_round>
+struct Rounds {
+    Offset blocks;
+    struct Round {
+        Offset left, run;  // blocks left, this round's share of them
+        constexpr Offset operator*() const noexcept { return run; }
+        constexpr Round& operator++() noexcept {
+            left -= run;
+            run = left < per_round ? left : per_round;
+            return *this;
+        }
+        // Compared only with end(): whether blocks are left.
+        constexpr bool operator!=(const Round& other) const noexcept { return left > other.left; }
+    };
+    constexpr Round begin() const noexcept { return {blocks, blocks < per_round ? blocks : per_round}; }
+    constexpr Round end() const noexcept { return {0, 0}; }
+};
 
 }  // namespace termcols::kernels

@@ -1,7 +1,7 @@
 // The reference kernel: each walk written plainly, one lookup per unit or character.
 // Every other kernel must give exactly its results; they also finish in it a search
 // that stops inside a block, and take from it a text shorter than their shortest
-// block. Includes base/ and chars/.
+// block. Includes base/, chars/ and kernels/dispatch.hpp.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "base/types.hpp"
 #include "chars/utf8.hpp"
 #include "chars/width.hpp"
+#include "kernels/dispatch.hpp"
 
 namespace termcols::kernels::scalar {
 
@@ -23,9 +24,8 @@ constexpr Offset text_width_str(const Unit* p, Offset n) noexcept {
 // Takes units from p while the column stays at or below pref_col (0 <= pref_col), so a
 // zero-width mark stays with the character before it; pos counts the units taken.
 template <class Unit>
-constexpr ColumnPos text_pos_for_col_str(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
-    std::int32_t col = 0;
-    Offset i = 0;
+constexpr ColumnPos text_pos_for_col_str(const Unit* p, Offset n, Offset pref_col) noexcept {
+    Offset col = 0, i = 0;
     for (; i < n; ++i) {
         const int w = lookup_width(static_cast<std::int32_t>(p[i]));
         if (w > pref_col - col) break;  // col <= pref_col throughout: no overflow
@@ -35,7 +35,7 @@ constexpr ColumnPos text_pos_for_col_str(const Unit* p, Offset n, std::int32_t p
 }
 
 // Code points above U+FFFF among n: each is two units of UTF-16.
-constexpr Offset pairs_str4(const std::uint32_t* p, Offset n) noexcept {
+constexpr Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
     Offset count = 0;
     for (Offset i = 0; i < n; ++i) count += p[i] > 0xFFFF;
     return count;
@@ -48,12 +48,41 @@ constexpr Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept {
     return sum;
 }
 
-// UTF-8, 0 <= start < end <= count: every character that starts before end, measured
-// whole as decode_utf8 reads it.
-constexpr Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end) noexcept {
+// Each half of a pair is a unit of 1 column, as a surrogate of its own is.
+constexpr bool surrogates_are_narrow() {
+    for (std::int32_t u = 0xD800; u <= 0xDFFF; ++u)
+        if (lookup_width(u) != 1) return false;
+    return true;
+}
+static_assert(surrogates_are_narrow());
+
+// The code points from p as `units` UTF-16 units (the last may be the first half of a
+// pair), taken while the column stays at or below pref_col; each half of a pair is a
+// unit of 1 column. pos counts the units taken.
+constexpr ColumnPos text_pos_for_col_utf16(const std::uint32_t* p, Offset units, Offset pref_col) noexcept {
+    Offset col = 0, pos = 0;
+    for (; pos < units; ++p) {
+        if (*p > 0xFFFF) {
+            if (pref_col - col < 1) break;
+            ++col, ++pos;
+            if (pos == units || pref_col - col < 1) break;
+            ++col, ++pos;
+            continue;
+        }
+        const int w = lookup_width(static_cast<std::int32_t>(*p));
+        if (w > pref_col - col) break;
+        col += w;
+        ++pos;
+    }
+    return {pos, col};
+}
+
+// UTF-8 from p, of which length bytes may be read, 0 < end <= length: every character
+// that starts before end, measured whole as decode_utf8 reads it.
+constexpr Offset text_width_utf8(const std::uint8_t* p, Offset length, Offset end) noexcept {
     Offset sum = 0;
-    for (Offset pos = start; pos < end;) {
-        const Decoded d = decode_utf8(text, count, pos);
+    for (Offset pos = 0; pos < end;) {
+        const Decoded d = decode_utf8(p, length, pos);
         sum += lookup_width(static_cast<std::int32_t>(d.ord));
         pos = d.next;
     }
@@ -61,13 +90,12 @@ constexpr Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset 
 }
 
 // The same characters taken while the column stays at or below pref_col; pos is the
-// offset reached, which may lie past end when the last character taken runs past it.
-constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset start, Offset end,
-                                          std::int32_t pref_col) noexcept {
-    std::int32_t col = 0;
-    Offset pos = start;
+// offset reached from p, which may lie past end when the last character taken runs
+// past it.
+constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* p, Offset length, Offset end, Offset pref_col) noexcept {
+    Offset col = 0, pos = 0;
     while (pos < end) {
-        const Decoded d = decode_utf8(text, count, pos);
+        const Decoded d = decode_utf8(p, length, pos);
         const int w = lookup_width(static_cast<std::int32_t>(d.ord));
         if (w > pref_col - col) break;
         col += w;
@@ -75,5 +103,8 @@ constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count
     }
     return {pos, col};
 }
+
+#define TERMCOLS_KERNEL_NAME scalar
+#include "kernels/kernel_table.hpp"
 
 }  // namespace termcols::kernels::scalar

@@ -10,18 +10,23 @@
 
 #include <cstdint>
 
+#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
 #include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
 
 namespace termcols::kernels::sse2 {
 
+#define TERMCOLS_KERNEL_NAME sse2
+#define TERMCOLS_KERNEL_UNIT_LANES 1
+#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0  // no byte shuffle
+#include "kernels/kernel_begin.hpp"
+
 namespace shorter = scalar;
 
 struct Bytes {
     static constexpr int lanes = 16, bits = 1;
-    static constexpr Offset blocks_per_lane_total = 255;    // a byte lane counts to 255
-    static constexpr bool gathers_three_byte_runs = false;  // no byte shuffle
+    static constexpr Offset blocks_per_lane_total = 255;  // a byte lane counts to 255
     using V = __m128i;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
@@ -106,7 +111,7 @@ struct Units {
     }
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm_set1_epi16(static_cast<short>(k)); }
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_mask_source.data() + 16 - lanes + rest));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_mask_at(lanes, rest)));
     }
     static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept { return tail_mask16(rest); }
     static TERMCOLS_FORCE_INLINE V and_(V a, V b) noexcept { return _mm_and_si128(a, b); }
@@ -121,10 +126,7 @@ struct Units {
     }
 };
 
-#include "kernels/generic/block_search.hpp"
-#include "kernels/generic/byte_walks.hpp"
-#include "kernels/generic/unit_walks.hpp"
-#include "kernels/generic/utf8_walks.hpp"
+#include "kernels/kernel_end.hpp"
 
 }  // namespace termcols::kernels::sse2
 

@@ -1,4 +1,4 @@
-// The vector units the target has, and how to switch AVX2 on for a stretch of code.
+// The vector units the target has, and how to switch one on for a stretch of code.
 // Includes base/portability.hpp only.
 #pragma once
 
@@ -21,15 +21,19 @@
 #define TERMCOLS_HAVE_AVX2 0
 #endif
 
+// A kernel whose code needs more than the build's baseline switches it on for its own
+// functions alone (kernels/kernel_begin.hpp): TERMCOLS_TARGET_PUSH("avx2") ... POP.
+#define TERMCOLS_PRAGMA2(x) _Pragma(#x)
+#define TERMCOLS_PRAGMA(x) TERMCOLS_PRAGMA2(x)
 #if defined(__clang__)
-#define TERMCOLS_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
-#define TERMCOLS_AVX2_END _Pragma("clang attribute pop")
+#define TERMCOLS_TARGET_PUSH(t) TERMCOLS_PRAGMA(clang attribute push(__attribute__((target(t))), apply_to = function))
+#define TERMCOLS_TARGET_POP TERMCOLS_PRAGMA(clang attribute pop)
 #elif defined(__GNUC__)
-#define TERMCOLS_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
-#define TERMCOLS_AVX2_END _Pragma("GCC pop_options")
+#define TERMCOLS_TARGET_PUSH(t) TERMCOLS_PRAGMA(GCC push_options) TERMCOLS_PRAGMA(GCC target(t))
+#define TERMCOLS_TARGET_POP TERMCOLS_PRAGMA(GCC pop_options)
 #else
-#define TERMCOLS_AVX2_BEGIN
-#define TERMCOLS_AVX2_END
+#define TERMCOLS_TARGET_PUSH(t)
+#define TERMCOLS_TARGET_POP
 #endif
 
 // NEON is the aarch64 baseline.

@@ -8,16 +8,22 @@
 #include <cstdint>
 
 #include "base/portability.hpp"
+#include "kernels/dispatch.hpp"
 #include "kernels/primitives.hpp"
 #include "kernels/scalar.hpp"
+#include "kernels/targets.hpp"
 
 namespace termcols::kernels::words {
+
+#define TERMCOLS_KERNEL_NAME words
+#define TERMCOLS_KERNEL_UNIT_LANES 0
+#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0
+#include "kernels/kernel_begin.hpp"
 
 namespace shorter = scalar;
 
 struct Bytes {
     static constexpr int lanes = 8, bits = 1;
-    static constexpr bool gathers_three_byte_runs = false;
     // The lanes are counted in one 64-bit number (count_lanes), which never fills.
     static constexpr Offset blocks_per_lane_total = PTRDIFF_MAX;
     using V = std::uint64_t;
@@ -45,14 +51,6 @@ struct Bytes {
     static constexpr Offset lane_total(V acc) noexcept { return static_cast<Offset>(acc); }
 };
 
-#include "kernels/generic/block_search.hpp"
-#include "kernels/generic/byte_walks.hpp"
-#include "kernels/generic/utf8_walks.hpp"
-
-// No unit lanes: the reference walks.
-using scalar::pairs_str4;
-using scalar::text_pos_for_col_str;
-using scalar::text_width_str;
-using scalar::text_width_utf16;
+#include "kernels/kernel_end.hpp"
 
 }  // namespace termcols::kernels::words

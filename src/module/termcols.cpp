@@ -13,6 +13,7 @@
 #include "module/args.hpp"
 #include "module/declarations.hpp"
 #include "module/encoding_setting.hpp"
+#include "module/kernel_pin.hpp"
 #include "module/text_arg.hpp"
 
 namespace termcols::module {
@@ -172,6 +173,7 @@ int clear_doc(PyObject* module) { return PyObject_SetAttrString(module, "__doc__
 #endif
 
 PyModuleDef_Slot termcols_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(refuse_unusable_kernel)},
 #if defined(PYPY_VERSION)
     {Py_mod_exec, reinterpret_cast<void*>(clear_doc)},
 #endif

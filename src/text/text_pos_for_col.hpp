@@ -13,21 +13,6 @@
 
 namespace termcols {
 
-// The plain walk over UTF-16 units made on the fly: take units while the column
-// stays at or below pref_col, so a zero-width mark stays with the character before
-// it. Requires 0 <= start < end <= length.
-inline ColumnPos text_pos_for_col_utf16(const Utf16Units& units, Offset start, Offset end,
-                                        std::int32_t pref_col) noexcept {
-    std::int32_t col = 0;
-    Offset pos = start;
-    for (Utf16Units::Cursor unit = units.at(start); pos < end; ++pos, ++unit) {
-        const int width = lookup_width(static_cast<std::int32_t>(*unit));
-        if (width > pref_col - col) break;  // col <= pref_col throughout: no overflow
-        col += width;
-    }
-    return {pos, col};
-}
-
 // Requires 0 <= start < end <= length and pref_col >= 0.
 template <StrUnits Units>
 inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset end, std::int32_t pref_col) noexcept {
@@ -36,10 +21,16 @@ inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset e
         const ColumnPos found = kernels::text_pos_for_col_str(k, units.at(start), end - start, pref_col);
         return {start + found.pos, found.col};
     } else if (const std::uint32_t* cp = units.without_supplementary(units.at(start), end - start)) {
-        const ColumnPos found = k.text_pos_for_col_str4(cp, end - start, pref_col);
+        const ColumnPos found = k.text_pos_for_col_ucs4(cp, end - start, pref_col);
         return {start + found.pos, found.col};
     } else {
-        return text_pos_for_col_utf16(units, start, end, pref_col);
+        // A start on a pair's second half: that unit is 1 column, the kernel walks on
+        // from the next code point.
+        const Utf16Units::Cursor first = units.at(start);
+        const Offset low = first.second_unit && pref_col >= 1 ? 1 : 0;
+        if (first.second_unit && low == 0) return {start, 0};
+        const ColumnPos found = k.text_pos_for_col_utf16(first.cp + low, end - start - low, pref_col - low);
+        return {start + low + found.pos, low + found.col};
     }
 }
 
@@ -47,7 +38,9 @@ inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset e
 // 0 <= start < end <= length and pref_col >= 0.
 inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset length, Offset start, Offset end,
                                        std::int32_t pref_col) noexcept {
-    return kernels::active_kernel().text_pos_for_col_utf8(text, length, start, end, pref_col);
+    const ColumnPos found =
+        kernels::active_kernel().text_pos_for_col_utf8(text + start, length - start, end - start, pref_col);
+    return {start + found.pos, found.col};
 }
 
 // pref_col bytes on from start, or end where that reaches it. Reads nothing; requires

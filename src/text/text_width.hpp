@@ -19,7 +19,7 @@ inline Offset text_width_str(const Units& units, Offset start, Offset end) noexc
     } else {
         const Utf16Units::Cursor first = units.at(start);
         if (const std::uint32_t* cp = units.without_supplementary(first, end - start))
-            return k.text_width_str4(cp, end - start);
+            return k.text_width_ucs4(cp, end - start);
         // The code points between the two ends whole, a surrogate unit cut off at
         // either end 1 column.
         const Utf16Units::Cursor last = units.at(end);
@@ -31,7 +31,7 @@ inline Offset text_width_str(const Units& units, Offset start, Offset end) noexc
 // Width of the UTF-8 characters that start from start up to end; the last one is
 // measured whole. Requires 0 <= start < end <= length.
 inline Offset text_width_utf8(const std::uint8_t* text, Offset length, Offset start, Offset end) noexcept {
-    return kernels::active_kernel().text_width_utf8(text, length, start, end);
+    return kernels::active_kernel().text_width_utf8(text + start, length - start, end - start);
 }
 
 // One column a byte, so nothing is read, and any two offsets will do.

@@ -75,7 +75,7 @@ public:
         : data_(data), ucs4_length_(ucs4_length) {}
 
     // The whole text counted: one more unit for each supplementary code point.
-    Offset length() const noexcept { return ucs4_length_ + kernels::active_kernel().pairs_str4(data_, ucs4_length_); }
+    Offset length() const noexcept { return ucs4_length_ + kernels::active_kernel().count_supplementary_ucs4(data_, ucs4_length_); }
 
     // min(end, length()), counting only when end lies past the code points.
     Offset clamp(Offset end) const noexcept {
@@ -91,7 +91,7 @@ public:
     // each unit is a code point), else null.
     const std::uint32_t* without_supplementary(Cursor first, Offset n) const noexcept {
         if (first.second_unit || n > data_ + ucs4_length_ - first.cp) return nullptr;
-        return kernels::active_kernel().pairs_str4(first.cp, n) == 0 ? first.cp : nullptr;
+        return kernels::active_kernel().count_supplementary_ucs4(first.cp, n) == 0 ? first.cp : nullptr;
     }
 
     // Whole blocks of code points skipped by their count of units, then one by one.
@@ -103,7 +103,7 @@ public:
         // A block of code points is at most 2 * block units, so while that many units
         // lie before i the whole block does too, whatever it holds.
         for (Offset left = ucs4_length_; left >= block && i - unit >= 2 * block; left -= block, cp += block)
-            unit += block + k.pairs_str4(cp, block);
+            unit += block + k.count_supplementary_ucs4(cp, block);
         while (unit < i) {
             const Offset step = *cp > 0xFFFF ? 2 : 1;
             if (unit + step > i) return {cp, true};

@@ -1,6 +1,5 @@
 // The column search over blocks of str units, written once for the byte and the unit
-// walks of the kernel whose namespace includes this file inside itself, before them
-// (after naming its kernel of shorter blocks `shorter`). Includes nothing.
+// walks of a kernel (kernels/generic/walks.hpp includes it first). Includes nothing.
 
 // Takes blocks of `lanes` units while the column after each stays at or below
 // pref_col; block_width(i) is the width of the block at i, last_width(rest) that of the
@@ -8,11 +7,11 @@
 // shorter than a block goes to the kernel of shorter blocks; a search that stops
 // inside a block finishes in that block with the scalar walk, which needs no set-up.
 template <int lanes, class Unit, class BlockWidth, class LastWidth>
-TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, std::int32_t pref_col, BlockWidth&& block_width,
+TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, Offset pref_col, BlockWidth&& block_width,
                                               LastWidth&& last_width) noexcept {
     if (n < lanes) return shorter::text_pos_for_col_str(p, n, pref_col);
     Offset i = 0;
-    std::int32_t col = 0;
+    Offset col = 0;
     const auto in_block = [&](Offset units) {
         const ColumnPos found = scalar::text_pos_for_col_str(p + i, units, pref_col - col);
         return ColumnPos{i + found.pos, col + found.col};
@@ -27,14 +26,14 @@ TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, std::int3
         col = first.col;
     }
     while (n - i >= lanes) {
-        const auto w = static_cast<std::int32_t>(block_width(i));
+        const Offset w = block_width(i);
         if (w > pref_col - col) return in_block(lanes);
         col += w;
         i += lanes;
     }
     const Offset rest = n - i;
     if (rest == 0) return {n, col};
-    const auto w = static_cast<std::int32_t>(last_width(rest));
+    const Offset w = last_width(rest);
     if (w <= pref_col - col) return {n, col + w};
     return in_block(rest);
 }

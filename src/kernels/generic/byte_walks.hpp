@@ -1,11 +1,7 @@
-// The walks over str storage of 1 byte, written once over the byte primitives (the
-// concept BytePrimitives in kernels/primitives.hpp) of the kernel whose namespace
-// includes this file inside itself, after defining Bytes and including
-// block_search.hpp. Includes nothing: the kernel header includes kernels/primitives.hpp
-// and kernels/scalar.hpp first. A text shorter than a block goes to the kernel of
-// shorter blocks, the cheapest walk that is right for it.
-
-static_assert(BytePrimitives<Bytes>, "a kernel's byte primitives");
+// The walks over str storage of 1 byte, written once over a kernel's byte primitives
+// (the concept BytePrimitives in kernels/primitives.hpp); kernels/generic/walks.hpp
+// includes it after block_search.hpp. Includes nothing. A text shorter than a block
+// goes to the kernel of shorter blocks, the cheapest walk that is right for it.
 
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the
 // compilers keep each range's test inline with its bounds as constants.
@@ -24,32 +20,14 @@ TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
 
 TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Bytes::bit_mask(zero_width(x)); }
 
-// Blocks counted in the lanes before they are summed (a byte lane counts to 255); lanes
-// that never fill take every block in one round.
-inline constexpr Offset blocks_per_lane_total = Bytes::blocks_per_lane_total;
-
-template <class Round>
-TERMCOLS_FORCE_INLINE void in_rounds(Offset blocks, Round&& round) noexcept {
-    if constexpr (blocks_per_lane_total == PTRDIFF_MAX) {
-        round(blocks);
-    } else {
-        while (blocks > 0) {
-            const Offset run = blocks < blocks_per_lane_total ? blocks : blocks_per_lane_total;
-            if (!round(run)) break;
-            blocks -= run;
-        }
-    }
-}
-
 // Bytes of width 0 in the whole blocks from p.
 inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
     Offset zeros = 0;
-    in_rounds(blocks, [&](Offset run) {
+    for (const Offset run : Rounds<Bytes::blocks_per_lane_total>{blocks}) {
         Bytes::V acc = Bytes::zero();
         for (Offset b = 0; b < run; ++b, p += Bytes::lanes) acc = Bytes::count_lanes(acc, zero_width(Bytes::load(p)));
         zeros += Bytes::lane_total(acc);
-        return true;
-    });
+    }
     return zeros;
 }
 
@@ -57,7 +35,7 @@ inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
 // number of blocks before the first that holds a byte of 0x80 or above.
 inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noexcept {
     Offset zeros = 0, done = 0;
-    in_rounds(blocks, [&](Offset run) {
+    for (const Offset run : Rounds<Bytes::blocks_per_lane_total>{blocks}) {
         Bytes::V acc = Bytes::zero();
         Offset b = 0;
         for (; b < run; ++b) {
@@ -67,8 +45,8 @@ inline Offset ascii_run(const std::uint8_t* p, Offset blocks, Offset& taken) noe
         }
         zeros += Bytes::lane_total(acc);
         done += b;
-        return b == run;
-    });
+        if (b < run) break;
+    }
     taken = done;
     return zeros;
 }
@@ -86,7 +64,7 @@ inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
     return n - count_zero(p, blocks) - (rest == 0 ? 0 : zero_in_last(p, n, rest));
 }
 
-inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
     return search_blocks<Bytes::lanes>(
         p, n, pref_col,
         [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },

@@ -1,12 +1,10 @@
 // Runs of 3-byte UTF-8 characters (CJK text) a block of Units::lanes characters at a
-// time, written once over the unit primitives and their 3-byte gather (the concept
-// ThreeByteGather) of the kernel whose namespace includes this file inside itself,
-// after unit_walks.hpp; the kernel's Bytes then says gathers_three_byte_runs. The
-// gathered ordinals are measured by the ranges of the walks over 2-byte storage. The
-// walk between blocks (utf8_walks.hpp) calls these where a run of 3-byte characters
-// starts, and takes the characters after the last block. Includes nothing.
-
-static_assert(ThreeByteGather<Units> && Bytes::gathers_three_byte_runs);
+// time, written once over a kernel's unit primitives and their 3-byte gather (the
+// concept ThreeByteGather); kernels/generic/walks.hpp includes it after unit_walks.hpp
+// where TERMCOLS_KERNEL_THREE_BYTE_GATHER. The gathered ordinals are measured by the
+// ranges of the walks over 2-byte storage. The walk between blocks (utf8_walks.hpp)
+// calls these where a run of 3-byte characters starts, and takes the characters after
+// the last block. Includes nothing.
 
 inline constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
 
@@ -34,21 +32,20 @@ TERMCOLS_FORCE_INLINE Offset last_three_width(const std::uint8_t* text, Offset c
 
 // Blocks from p on, then the characters left before end when they make less than a
 // block; p moves past them. False where no block starts at p.
-TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(Bytes, const std::uint8_t* text, Offset count, Offset end,
-                                                   Offset& pos, Offset& sum) noexcept {
+TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
+                                                   Offset& sum) noexcept {
     if (!three_block_at(text, count, end, pos)) return false;
-    Offset p = pos, blocks = 0;
-    Units::V units, acc = Units::zero();
-    while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
-        acc = Units::add(acc, plane_deltas(units));
-        p += three_bytes;
-        if (++blocks == blocks_per_sum) {
-            sum += blocks * three_chars + Units::sum(acc);
-            acc = Units::zero();
-            blocks = 0;
-        }
+    Offset p = pos;
+    // The blocks that lie wholly inside the text and whose last lead lies before end.
+    const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
+    for (const Offset run : Rounds<blocks_per_sum>{room / three_bytes}) {
+        Units::V units, acc = Units::zero();
+        Offset b = 0;
+        for (; b < run && Units::three_units(text + p, units); ++b, p += three_bytes)
+            acc = Units::add(acc, plane_deltas(units));
+        sum += b * three_chars + Units::sum(acc);
+        if (b < run) break;
     }
-    sum += blocks * three_chars + Units::sum(acc);
     if (p == pos) return false;
     if (p < end) {
         Offset k = 0;
@@ -62,13 +59,13 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(Bytes, const std::uint8_t* te
 // The same blocks, each taken only when the column after it stays at or below pref_col.
 // None is tried when less than a block's characters' columns are left: the characters
 // one by one reach the stop sooner than a block measured and thrown away.
-TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(Bytes, const std::uint8_t* text, Offset count, Offset end,
-                                                    Offset& pos, std::int32_t& col, std::int32_t pref_col) noexcept {
+TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
+                                                    Offset& col, Offset pref_col) noexcept {
     if (!three_block_at(text, count, end, pos) || pref_col - col < three_chars) return false;
     Offset p = pos;
     Units::V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
-        const auto w = static_cast<std::int32_t>(three_chars + Units::sum(plane_deltas(units)));
+        const Offset w = three_chars + Units::sum(plane_deltas(units));
         if (w > pref_col - col) break;
         col += w;
         p += three_bytes;
@@ -76,7 +73,7 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(Bytes, const std::uint8_t* t
     if (p == pos) return false;
     if (p < end && end - p <= three_bytes - 3) {
         Offset k = 0;
-        const auto w = static_cast<std::int32_t>(last_three_width(text, count, end, p, k));
+        const Offset w = last_three_width(text, count, end, p, k);
         if (k > 0 && w <= pref_col - col) {
             col += w;
             p += 3 * k;

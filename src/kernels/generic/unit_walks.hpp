@@ -1,16 +1,12 @@
-// The walks over str storage of 2 and 4 bytes, written once over the unit primitives
-// (the concept UnitPrimitives in kernels/primitives.hpp) of the kernel whose namespace
-// includes this file inside itself, after defining Units and including
-// block_search.hpp. Includes nothing: the kernel header includes
-// kernels/primitives.hpp and kernels/scalar.hpp first.
+// The walks over str storage of 2 and 4 bytes, written once over a kernel's unit
+// primitives (the concept UnitPrimitives in kernels/primitives.hpp);
+// kernels/generic/walks.hpp includes it after block_search.hpp. Includes nothing.
 //
 // A lane's width is 1 less its zero-width ranges plus its wide ranges, so every unit
 // of a block is measured at once whichever rows of the table it lies in. The lanes add
 // up the differences from 1, at most one a block, and are summed into the total before
 // they can overflow. As over bytes, a text shorter than a block goes to the kernel of
 // shorter blocks.
-
-static_assert(UnitPrimitives<Units>, "a kernel's unit primitives");
 
 // The ranges' widths counted as if every lane were inside each: where the primitives
 // test the lanes outside a range (one operand from memory on x86, no copy), the walk
@@ -92,12 +88,10 @@ TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
         else return shorter::text_width_str(p, n);
     }
     Offset total = 0, i = 0;
-    while (n - i >= Units::lanes) {
-        const Offset left = (n - i) / Units::lanes;
-        const Offset blocks = left < blocks_per_sum ? left : blocks_per_sum;
+    for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
         Units::V acc = Units::zero();
-        for (Offset b = 0; b < blocks; ++b, i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
-        total += blocks * Units::lanes + Units::sum(acc);
+        for (Offset b = 0; b < run; ++b, i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
+        total += run * Units::lanes + Units::sum(acc);
     }
     const Offset rest = n - i;
     if (rest > 0) total += rest + Units::sum(last_deltas<as_utf16>(p, n, rest));
@@ -105,32 +99,30 @@ TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
 }
 
 template <class Unit>
-TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, std::int32_t pref_col) noexcept {
+TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
     return search_blocks<Units::lanes>(
         p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
         [&](Offset rest) { return rest + Units::sum(last_deltas(p, n, rest)); });
 }
 
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.
-inline Offset pairs_str4(const std::uint32_t* p, Offset n) noexcept {
+inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
     Offset total = 0, i = 0;
-    while (n - i >= Units::lanes) {
-        const Offset left = (n - i) / Units::lanes;
-        const Offset blocks = left < blocks_per_sum ? left : blocks_per_sum;
+    for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
         Units::V acc = Units::zero();
-        for (Offset b = 0; b < blocks; ++b, i += Units::lanes)
+        for (Offset b = 0; b < run; ++b, i += Units::lanes)
             acc = Units::sub(acc, Units::beyond_bmp(Units::load32(p + i)));
         total += Units::sum(acc);
     }
-    return total + shorter::pairs_str4(p + i, n - i);
+    return total + shorter::count_supplementary_ucs4(p + i, n - i);
 }
 
 inline Offset text_width_str(const std::uint16_t* p, Offset n) noexcept { return units_width(p, n); }
 inline Offset text_width_str(const std::uint32_t* p, Offset n) noexcept { return units_width(p, n); }
 inline Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept { return units_width<true>(p, n); }
-inline ColumnPos text_pos_for_col_str(const std::uint16_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos text_pos_for_col_str(const std::uint16_t* p, Offset n, Offset pref_col) noexcept {
     return units_search(p, n, pref_col);
 }
-inline ColumnPos text_pos_for_col_str(const std::uint32_t* p, Offset n, std::int32_t pref_col) noexcept {
+inline ColumnPos text_pos_for_col_str(const std::uint32_t* p, Offset n, Offset pref_col) noexcept {
     return units_search(p, n, pref_col);
 }

@@ -1,8 +1,8 @@
-// The walks over UTF-8, written once over the byte primitives of the kernel whose
-// namespace includes this file inside itself (after byte_walks.hpp, and after
-// three_byte_blocks.hpp where Bytes::gathers_three_byte_runs): ASCII a block at a time,
-// the characters between blocks by utf8_mixed, the scalar walk for the last 3 bytes of
-// the text. Blocks are read only where they lie wholly before end. Includes nothing.
+// The walks over UTF-8, written once over a kernel's byte primitives;
+// kernels/generic/walks.hpp includes it last: ASCII a block at a time, the characters
+// between blocks by utf8_mixed (with runs of 3-byte characters a block at a time where
+// the kernel gathers them), the scalar walk for the last 3 bytes of the text. Blocks are
+// read only where they lie wholly before end. Includes nothing.
 
 // Characters of every length one at a time from pos, each decoded from one 4-byte
 // load by decode_utf8's rules (a sequence that fails them is one byte of the
@@ -61,31 +61,20 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
     return true;
 }
 
-// The block path for runs of 3-byte characters, where the kernel has one. The
-// primitives are the template's argument so that the call is named only where the
-// capability holds.
-template <class B>
-TERMCOLS_FORCE_INLINE bool three_byte_blocks_width_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
-                                                      Offset& sum) noexcept {
-    if constexpr (B::gathers_three_byte_runs) return three_byte_blocks_width(B{}, text, count, end, p, sum);
-    else return false;
-}
-
-template <class B>
-TERMCOLS_FORCE_INLINE bool three_byte_blocks_search_at(const std::uint8_t* text, Offset count, Offset end, Offset& p,
-                                                       std::int32_t& col, std::int32_t pref_col) noexcept {
-    if constexpr (B::gathers_three_byte_runs) return three_byte_blocks_search(B{}, text, count, end, p, col, pref_col);
-    else return false;
-}
+// The block path for runs of 3-byte characters, where the kernel has one.
+#if TERMCOLS_KERNEL_THREE_BYTE_GATHER
+#define TERMCOLS_THREE_BYTE_BLOCKS(call) call
+#else
+#define TERMCOLS_THREE_BYTE_BLOCKS(call) false
+#endif
 
 // Every character that starts before end, measured whole as decode_utf8 reads it
-// (0 <= start < end <= count).
-TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset start,
-                                               Offset end) noexcept {
+// (0 < end <= count).
+TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset end) noexcept {
     Offset sum = 0;
-    for (Offset pos = start; pos < end;) {
+    for (Offset pos = 0; pos < end;) {
         if (text[pos] < 0x80) {
-            if (end - pos < Bytes::lanes) return sum + shorter::text_width_utf8(text, count, pos, end);
+            if (end - pos < Bytes::lanes) return sum + shorter::text_width_utf8(text + pos, count - pos, end - pos);
             const Bytes::V x = Bytes::load(text + pos);
             const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
             if (high == 0) {
@@ -112,9 +101,11 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
                 sum += w;
                 return true;
             },
-            [&](Offset& p) { return three_byte_blocks_width_at<Bytes>(text, count, end, p, sum); });
+            [&]([[maybe_unused]] Offset& p) {
+                return TERMCOLS_THREE_BYTE_BLOCKS(three_byte_blocks_width(text, count, end, p, sum));
+            });
         // Fewer than 4 bytes of the text are left: decode_utf8 takes them.
-        if (pos == run_start) return sum + scalar::text_width_utf8(text, count, pos, end);
+        if (pos == run_start) return sum + scalar::text_width_utf8(text + pos, count - pos, end - pos);
     }
     return sum;
 }
@@ -122,13 +113,12 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
 // The same characters taken while the column stays at or below pref_col; pos is the
 // offset reached. A block is taken whole only when the column after it stays at or
 // below pref_col: then the plain walk would have taken each of its characters too.
-TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset start,
-                                                        Offset end, std::int32_t pref_col) noexcept {
-    std::int32_t col = 0;
-    Offset pos = start;
+TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset end,
+                                                        Offset pref_col) noexcept {
+    Offset col = 0, pos = 0;
     const auto finish = [&](auto walk) {
-        const ColumnPos rest = walk(text, count, pos, end, pref_col - col);
-        return ColumnPos{rest.pos, rest.col + col};
+        const ColumnPos rest = walk(text + pos, count - pos, end - pos, pref_col - col);
+        return ColumnPos{pos + rest.pos, col + rest.col};
     };
     while (pos < end) {
         if (text[pos] < 0x80) {
@@ -139,7 +129,7 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
             const std::uint64_t below = ascii == Bytes::lanes && Bytes::lanes * Bytes::bits == 64
                                             ? ~std::uint64_t{0}
                                             : (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
-            const int w = ascii - platform::count_bits(zero & below) / Bytes::bits;
+            const Offset w = ascii - platform::count_bits(zero & below) / Bytes::bits;
             // The stop lies among these ASCII bytes, each a character of one byte: the plain
             // walk over them as units of str storage finds it without decoding.
             if (w > pref_col - col) {
@@ -158,9 +148,13 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
                     col += w;
                     return true;
                 },
-                [&](Offset& p) { return three_byte_blocks_search_at<Bytes>(text, count, end, p, col, pref_col); }))
+                [&]([[maybe_unused]] Offset& p) {
+                    return TERMCOLS_THREE_BYTE_BLOCKS(three_byte_blocks_search(text, count, end, p, col, pref_col));
+                }))
             break;
         if (pos == run_start) return finish(scalar::text_pos_for_col_utf8);
     }
     return {pos, col};
 }
+
+#undef TERMCOLS_THREE_BYTE_BLOCKS
