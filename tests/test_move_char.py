@@ -78,6 +78,7 @@ def test_non_text_fails_in_the_bytes_accessor(text, mode):
         ("utf8", b"a\x80\x80", 0, 99, 3),  # the walk ends at the text's end
         ("utf8", b"abc", 5, 9, 6),  # nothing left to read
         ("utf8", b"abc", 2, 2, 3),  # start + 1 is not below end: no read
+        ("utf8", b"abc", -2, -1, -1),  # start + 1 is the end: no read, though start lies before the text
         ("utf8", b"\x80", -1, 1, 1),  # the first byte read is offset 0
         ("narrow", b"abc", -10, -10, -9),
         ("narrow", b"", 100, 0, 101),
@@ -94,6 +95,7 @@ def test_next_outside_limits(mode_name, text, start, end, next_pos):
     [
         ("utf8", b"\x80\x80\x80", -5, 3, 0),  # the walk stops at offset 0
         ("utf8", b"abc", 3, 1, 0),
+        ("utf8", b"abc", 3, 4, 3),  # end - 1 is the start: no read, though end lies past the text
         ("utf8", b"abc", -9, -3, -4),
         ("narrow", b"abc", 0, 100, 99),
         ("wide", b"\x81\x81\x81", 2, 1, 0),  # a position before the line start pairs with nothing
