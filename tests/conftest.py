@@ -7,10 +7,20 @@ import pytest
 import termcols
 from hypothesis import settings
 
-# Timing varies on shared machines; examples are what matter.
+# Timing varies on shared machines; examples are what matter. The test command draws
+# new examples on every run; CI (.ci/run exports CI=true) draws the same ones every run,
+# derandomized and without a database, so that a failure there fails again on a rerun
+# and a pass means the same examples passed. The child interpreters of test_kernels.py
+# do not see CI, which keeps them to the default number of examples, so CI's choice
+# reaches them as TERMCOLS_DERANDOMIZE=1 (which also repeats CI's examples locally).
 settings.register_profile("default", deadline=None)
-settings.register_profile("ci", deadline=None, max_examples=400)
-settings.load_profile("ci" if os.environ.get("CI") else "default")
+settings.register_profile("derandomized", deadline=None, derandomize=True, print_blob=True)
+settings.register_profile("ci", settings.get_profile("derandomized"), max_examples=400)
+if os.environ.get("CI"):
+    os.environ["TERMCOLS_DERANDOMIZE"] = "1"
+    settings.load_profile("ci")
+else:
+    settings.load_profile("derandomized" if os.environ.get("TERMCOLS_DERANDOMIZE") == "1" else "default")
 
 # The unit model of the build under test: UTF-16 code units splits U+1F600 into two
 # narrow surrogates, code points keep it one wide unit.
