@@ -247,6 +247,17 @@ def outside_or_overflow(function, argument, offset):
     return OverflowError, None
 
 
+# The CI job (.ci/run) that runs what a skip here leaves out, named in every skip's
+# reason: a skip that holds in every job would be a test that never runs.
+CPYTHON_JOB = "cpython-3.12"  # CPython 3.12 on x86-64, 24 GiB
+UTF16_JOB = "utf16"
+HUGE_TESTS_JOB = "cpython-3.12"  # the one that sets TERMCOLS_HUGE_TESTS=1
+
+
+def runs_in(job):
+    return f"runs in CI job {job}"
+
+
 def available_memory():
     try:
         with open("/proc/meminfo") as f:
@@ -256,14 +267,14 @@ def available_memory():
         return 0
 
 
-def huge_text_skip(text_bytes, free_bytes=0):
+def huge_text_skip(text_bytes, free_bytes=0, job=CPYTHON_JOB):
     """Why a test of a text of text_bytes, with free_bytes free for it and its work,
     cannot run here, or None. A 32-bit process has at most 4 GiB of address space, of
     which the interpreter and its heap hold a share: a text past a quarter of it would
     fail to be made, not test anything."""
     if text_bytes > (sys.maxsize + 1) // 2:
         bits = sys.maxsize.bit_length() + 1
-        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {bits}-bit address space"
+        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {bits}-bit address space; {runs_in(job)}"
     if available_memory() < free_bytes:
-        return f"needs {free_bytes // 2**30} GiB free"
+        return f"needs {free_bytes // 2**30} GiB free; {runs_in(job)}"
     return None

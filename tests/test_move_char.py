@@ -3,7 +3,7 @@
 import pytest
 import termcols
 
-from conftest import UTF16, BytesSub, StrSub
+from conftest import UTF16, UTF16_JOB, BytesSub, StrSub, runs_in
 
 JAPANESE = b"\xe6\x97\xa5\xe6\x9c\xaca"
 DOUBLE_BYTE = b"\x93\xfa\x96\x7bA"
@@ -57,7 +57,7 @@ def test_str_steps_one_unit_in_every_mode(text, start, end, next_pos, prev_pos, 
         assert termcols.move_prev_char(t, start, end) == prev_pos
 
 
-@pytest.mark.skipif(not UTF16, reason="UTF-16 units only")
+@pytest.mark.skipif(not UTF16, reason=f"UTF-16 units only; {runs_in(UTF16_JOB)}")
 def test_a_step_lands_between_surrogates():
     assert termcols.move_next_char("a\U0001f600b", 1, 4) == 2
     assert termcols.move_prev_char("a\U0001f600b", 1, 4) == 3
