@@ -25,6 +25,7 @@ STEPS = [
     ("wide", DOUBLE_BYTE, 2, 5, 4, 4),
     ("wide", DOUBLE_BYTE, 0, 4, 2, 2),
     ("wide", DOUBLE_BYTE, 0, 2, 2, 0),
+    ("wide", DOUBLE_BYTE, 0, 1, 2, 0),  # the look-back from the first byte reads offset 0
     ("wide", DOUBLE_BYTE, 1, 5, 3, 4),
     ("wide", DOUBLE_BYTE, 1, 4, 3, 3),
     ("wide", b"a\x81", 1, 2, 3, 1),
@@ -116,6 +117,7 @@ def test_prev_outside_limits(mode_name, text, start, end, prev_pos):
         (termcols.move_next_char, "wide", b"", 0, 0, "start_offs"),
         (termcols.move_prev_char, "utf8", b"abc", 0, 5, "end_offs"),
         (termcols.move_prev_char, "wide", b"abc", 0, 4, "end_offs"),
+        (termcols.move_prev_char, "wide", b"abc", 3, 4, "end_offs"),  # at the line start, still past the text
         (termcols.move_prev_char, "wide", b"abc", -3, -1, "end_offs"),
     ],
 )
