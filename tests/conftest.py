@@ -251,7 +251,7 @@ def outside_or_overflow(function, argument, offset):
 # reason: a skip that holds in every job would be a test that never runs.
 CPYTHON_JOB = "cpython-3.12"  # CPython 3.12 on x86-64, 24 GiB
 UTF16_JOB = "utf16"
-HUGE_TESTS_JOB = "cpython-3.12"  # the one that sets TERMCOLS_HUGE_TESTS=1
+HUGE_TESTS_JOB = "huge"  # the one that sets TERMCOLS_HUGE_TESTS=1, alone on the machine
 
 
 def runs_in(job):
