@@ -7,10 +7,20 @@ import pytest
 import termcols
 from hypothesis import settings
 
-# Timing varies on shared machines; examples are what matter.
+# Timing varies on shared machines; examples are what matter. The test command draws
+# new examples on every run; CI (.ci/run exports CI=true) draws the same ones every run,
+# derandomized and without a database, so that a failure there fails again on a rerun
+# and a pass means the same examples passed. The child interpreters of test_kernels.py
+# do not see CI, which keeps them to the default number of examples, so CI's choice
+# reaches them as TERMCOLS_DERANDOMIZE=1 (which also repeats CI's examples locally).
 settings.register_profile("default", deadline=None)
-settings.register_profile("ci", deadline=None, max_examples=400)
-settings.load_profile("ci" if os.environ.get("CI") else "default")
+settings.register_profile("derandomized", deadline=None, derandomize=True, print_blob=True)
+settings.register_profile("ci", settings.get_profile("derandomized"), max_examples=400)
+if os.environ.get("CI"):
+    os.environ["TERMCOLS_DERANDOMIZE"] = "1"
+    settings.load_profile("ci")
+else:
+    settings.load_profile("derandomized" if os.environ.get("TERMCOLS_DERANDOMIZE") == "1" else "default")
 
 # The unit model of the build under test: UTF-16 code units splits U+1F600 into two
 # narrow surrogates, code points keep it one wide unit.
@@ -237,6 +247,17 @@ def outside_or_overflow(function, argument, offset):
     return OverflowError, None
 
 
+# The CI job (.ci/run) that runs what a skip here leaves out, named in every skip's
+# reason: a skip that holds in every job would be a test that never runs.
+CPYTHON_JOB = "cpython-3.12"  # CPython 3.12 on x86-64, 24 GiB
+UTF16_JOB = "utf16"
+HUGE_TESTS_JOB = "huge"  # the one that sets TERMCOLS_HUGE_TESTS=1, alone on the machine
+
+
+def runs_in(job):
+    return f"runs in CI job {job}"
+
+
 def available_memory():
     try:
         with open("/proc/meminfo") as f:
@@ -246,14 +267,14 @@ def available_memory():
         return 0
 
 
-def huge_text_skip(text_bytes, free_bytes=0):
+def huge_text_skip(text_bytes, free_bytes=0, job=CPYTHON_JOB):
     """Why a test of a text of text_bytes, with free_bytes free for it and its work,
     cannot run here, or None. A 32-bit process has at most 4 GiB of address space, of
     which the interpreter and its heap hold a share: a text past a quarter of it would
     fail to be made, not test anything."""
     if text_bytes > (sys.maxsize + 1) // 2:
         bits = sys.maxsize.bit_length() + 1
-        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {bits}-bit address space"
+        return f"a text of {text_bytes / 2**30:.1f} GiB does not fit in a {bits}-bit address space; {runs_in(job)}"
     if available_memory() < free_bytes:
-        return f"needs {free_bytes // 2**30} GiB free"
+        return f"needs {free_bytes // 2**30} GiB free; {runs_in(job)}"
     return None

@@ -15,6 +15,7 @@ STR_CASES = [
     (("\u0301a", 0, 2, 0), (1, 0)),
     (("abcdef", 2, 6, 2), (4, 2)),
     (("abc", 2, 2, 5), (2, 0)),
+    (("abc", -2, -2, 0), (-2, 0)),  # an empty range reads nothing, wherever it starts
     (("abc", 0, 10, 2), (2, 2)),
     (("abc", 0, 10, 99), (3, 3)),  # the walk ends at the text's end
     (("abc", 1, 3, -1), (1, 0)),

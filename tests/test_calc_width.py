@@ -23,6 +23,7 @@ STR_CASES = [
     (("\x00\x09\x1b\xa0",), 4),
     (("",), 0),
     (("abc", 2, 1), 0),  # a start past the end reads nothing
+    (("\U0001d7f9", 1, 1), 0),  # nor does an empty one, here between the surrogates of the UTF-16 build
     (("abc", 1, -5), 0),
     (("é" + "a" * 20,), 21),  # latin-1 storage
     (("\u0100日\u0301",), 3),  # 2-byte storage

@@ -18,7 +18,7 @@ import warnings
 import pytest
 import termcols
 
-from conftest import PARAMS
+from conftest import CPYTHON_JOB, PARAMS, runs_in
 
 sys.path.insert(0, __file__.rsplit("/", 1)[0] + "/identity")
 import build as identity_build  # noqa: E402
@@ -358,9 +358,9 @@ LENT_AND_FREED = {
 @pytest.mark.parametrize("case", list(LENT_AND_FREED))
 def test_lent_buffers_are_read_from_a_copy(case):
     if "__buffer__" in case and sys.version_info < (3, 12):
-        pytest.skip("__buffer__ in Python needs CPython 3.12")
+        pytest.skip(f"__buffer__ in Python needs CPython 3.12; {runs_in(CPYTHON_JOB)}")
     if "ctypes" in case and sys.implementation.name == "pypy":
-        pytest.skip("PyPy's ctypes has no resize")
+        pytest.skip(f"PyPy's ctypes has no resize; {runs_in(CPYTHON_JOB)}")
     code, printed = LENT_AND_FREED[case]
     proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
     assert proc.returncode == 0, proc.stderr[-2000:]

@@ -6,13 +6,17 @@ import sys
 import pytest
 import termcols
 
+from conftest import CPYTHON_JOB, runs_in
+
 interpreters = None
 if sys.implementation.name == "cpython" and sys.version_info >= (3, 13):
     import _interpreters as interpreters  # isolated by default
 elif sys.implementation.name == "cpython" and sys.version_info >= (3, 12):
     import _xxsubinterpreters as interpreters  # isolated by default
 
-pytestmark = pytest.mark.skipif(interpreters is None, reason="needs CPython 3.12+ subinterpreters")
+pytestmark = pytest.mark.skipif(
+    interpreters is None, reason=f"needs CPython 3.12+ subinterpreters; {runs_in(CPYTHON_JOB)}"
+)
 
 
 def run(code):

@@ -5,7 +5,7 @@ import sys
 import pytest
 import termcols
 
-from conftest import UTF16, BytesSub, StrSub, outside_or_overflow
+from conftest import CPYTHON_JOB, UTF16, BytesSub, StrSub, outside_or_overflow, runs_in
 
 STR_CASES = [
     ("a日", 0, False),
@@ -85,7 +85,9 @@ def test_offs_outside_the_text(mode_name, text, offs):
         termcols.is_wide_char(text, offs)
 
 
-@pytest.mark.skipif(not hasattr(sys, "getrefcount"), reason="no reference counts on this interpreter")
+@pytest.mark.skipif(
+    not hasattr(sys, "getrefcount"), reason=f"no reference counts on this interpreter; {runs_in(CPYTHON_JOB)}"
+)
 def test_results_are_the_interpreters_booleans():
     before = sys.getrefcount(True), sys.getrefcount(False)
     for _ in range(1000):

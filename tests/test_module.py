@@ -6,6 +6,8 @@ import types
 import pytest
 import termcols
 
+from conftest import CPYTHON_JOB, runs_in
+
 FUNCTIONS = [
     "get_byte_encoding",
     "set_byte_encoding",
@@ -153,7 +155,7 @@ def test_module_file_exports_only_the_init_function():
 
     nm = shutil.which("nm")
     if nm is None:
-        pytest.skip("nm is not installed")
+        pytest.skip(f"nm is not installed; {runs_in(CPYTHON_JOB)}")
     out = subprocess.run(
         [nm, "-D", "--defined-only", termcols.__file__], capture_output=True, text=True, check=True
     ).stdout

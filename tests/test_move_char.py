@@ -3,7 +3,7 @@
 import pytest
 import termcols
 
-from conftest import UTF16, BytesSub, StrSub
+from conftest import UTF16, UTF16_JOB, BytesSub, StrSub, runs_in
 
 JAPANESE = b"\xe6\x97\xa5\xe6\x9c\xaca"
 DOUBLE_BYTE = b"\x93\xfa\x96\x7bA"
@@ -25,6 +25,7 @@ STEPS = [
     ("wide", DOUBLE_BYTE, 2, 5, 4, 4),
     ("wide", DOUBLE_BYTE, 0, 4, 2, 2),
     ("wide", DOUBLE_BYTE, 0, 2, 2, 0),
+    ("wide", DOUBLE_BYTE, 0, 1, 2, 0),  # the look-back from the first byte reads offset 0
     ("wide", DOUBLE_BYTE, 1, 5, 3, 4),
     ("wide", DOUBLE_BYTE, 1, 4, 3, 3),
     ("wide", b"a\x81", 1, 2, 3, 1),
@@ -57,7 +58,7 @@ def test_str_steps_one_unit_in_every_mode(text, start, end, next_pos, prev_pos, 
         assert termcols.move_prev_char(t, start, end) == prev_pos
 
 
-@pytest.mark.skipif(not UTF16, reason="UTF-16 units only")
+@pytest.mark.skipif(not UTF16, reason=f"UTF-16 units only; {runs_in(UTF16_JOB)}")
 def test_a_step_lands_between_surrogates():
     assert termcols.move_next_char("a\U0001f600b", 1, 4) == 2
     assert termcols.move_prev_char("a\U0001f600b", 1, 4) == 3
@@ -78,6 +79,7 @@ def test_non_text_fails_in_the_bytes_accessor(text, mode):
         ("utf8", b"a\x80\x80", 0, 99, 3),  # the walk ends at the text's end
         ("utf8", b"abc", 5, 9, 6),  # nothing left to read
         ("utf8", b"abc", 2, 2, 3),  # start + 1 is not below end: no read
+        ("utf8", b"abc", -2, -1, -1),  # start + 1 is the end: no read, though start lies before the text
         ("utf8", b"\x80", -1, 1, 1),  # the first byte read is offset 0
         ("narrow", b"abc", -10, -10, -9),
         ("narrow", b"", 100, 0, 101),
@@ -94,6 +96,7 @@ def test_next_outside_limits(mode_name, text, start, end, next_pos):
     [
         ("utf8", b"\x80\x80\x80", -5, 3, 0),  # the walk stops at offset 0
         ("utf8", b"abc", 3, 1, 0),
+        ("utf8", b"abc", 3, 4, 3),  # end - 1 is the start: no read, though end lies past the text
         ("utf8", b"abc", -9, -3, -4),
         ("narrow", b"abc", 0, 100, 99),
         ("wide", b"\x81\x81\x81", 2, 1, 0),  # a position before the line start pairs with nothing
@@ -114,6 +117,7 @@ def test_prev_outside_limits(mode_name, text, start, end, prev_pos):
         (termcols.move_next_char, "wide", b"", 0, 0, "start_offs"),
         (termcols.move_prev_char, "utf8", b"abc", 0, 5, "end_offs"),
         (termcols.move_prev_char, "wide", b"abc", 0, 4, "end_offs"),
+        (termcols.move_prev_char, "wide", b"abc", 3, 4, "end_offs"),  # at the line start, still past the text
         (termcols.move_prev_char, "wide", b"abc", -3, -1, "end_offs"),
     ],
 )

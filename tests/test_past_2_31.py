@@ -11,7 +11,7 @@ import os
 import pytest
 
 import termcols
-from conftest import huge_text_skip, width
+from conftest import HUGE_TESTS_JOB, huge_text_skip, runs_in, width
 
 N = 2**31 + 64
 
@@ -23,9 +23,11 @@ def table_width(ch):
 def needs(gib):
     # Every text here is at least N bytes: past a 32-bit address space whatever the memory.
     if os.environ.get("TERMCOLS_HUGE_TESTS") == "1":
-        reason = huge_text_skip(N, gib * 2**30)
+        reason = huge_text_skip(N, gib * 2**30, HUGE_TESTS_JOB)
     else:
-        reason = huge_text_skip(N) or f"set TERMCOLS_HUGE_TESTS=1 on a machine with {gib} GiB free"
+        reason = huge_text_skip(N, 0, HUGE_TESTS_JOB) or (
+            f"set TERMCOLS_HUGE_TESTS=1 on a machine with {gib} GiB free; {runs_in(HUGE_TESTS_JOB)}"
+        )
     return pytest.mark.skipif(reason is not None, reason=reason or "")
 
 

@@ -16,6 +16,8 @@ import platform
 import pytest
 import termcols
 
+from conftest import CPYTHON_JOB, runs_in
+
 README = Path(__file__).resolve().parent.parent / "README.md"
 BLOCK = re.compile(r"^```(pycon|console)\n(.*?)^```$", re.S | re.M)
 
@@ -70,7 +72,7 @@ def console_examples():
             yield line, command, "".join(expected)
 
 
-@pytest.mark.skipif(shutil.which("sh") is None, reason="no POSIX shell")
+@pytest.mark.skipif(shutil.which("sh") is None, reason=f"no POSIX shell; {runs_in(CPYTHON_JOB)}")
 @pytest.mark.parametrize("line, command, expected", list(console_examples()))
 def test_console_examples(line, command, expected):
     env = dict(os.environ, PATH=os.pathsep.join([str(Path(sys.executable).parent), os.environ.get("PATH", "")]))

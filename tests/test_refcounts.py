@@ -13,10 +13,15 @@ import sys
 
 import pytest
 
+from conftest import CPYTHON_JOB, runs_in
+
 # PyPy has neither reference counts to read (no sys.getrefcount) nor a tracemalloc that
 # traces its allocations; its C API emulation keeps counts of its own.
 if sys.implementation.name != "cpython":
-    pytest.skip("needs sys.getrefcount and tracemalloc, which only CPython has", allow_module_level=True)
+    pytest.skip(
+        f"needs sys.getrefcount and tracemalloc, which only CPython has; {runs_in(CPYTHON_JOB)}",
+        allow_module_level=True,
+    )
 
 import tracemalloc  # noqa: E402  (after the skip: PyPy's tracemalloc fails to import)
 

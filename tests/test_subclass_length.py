@@ -19,6 +19,8 @@ import pytest
 
 import termcols
 
+from conftest import CPYTHON_JOB, runs_in
+
 
 class Lie(Exception):
     pass
@@ -107,7 +109,9 @@ def test_results_ignore_a_lying_len(key, claimed, mode):
     crossed = reaches_the_module(sub)
     if crossed is not True:
         assert sys.implementation.name != "cpython", f"CPython refused the object: {crossed}"
-        pytest.skip(f"{sys.implementation.name} refuses the object before the module runs: {crossed}")
+        pytest.skip(
+            f"{sys.implementation.name} refuses the object before the module runs: {crossed}; {runs_in(CPYTHON_JOB)}"
+        )
     differ = []
     for (name, plain_args), (_, sub_args) in zip(calls(plain, len(plain)), calls(sub, len(plain))):
         want, got = outcome(name, plain_args), outcome(name, sub_args)

@@ -9,7 +9,7 @@ import pytest
 import termcols
 from hypothesis import given, strategies as st
 
-from conftest import BytesSub, double_byte_classes
+from conftest import CPYTHON_JOB, BytesSub, double_byte_classes, runs_in
 
 CLASSES = [
     ("82 A0 41", 0, [1, 2, 0]),
@@ -111,7 +111,9 @@ def test_objects_that_lend_their_bytes_are_read_as_those_bytes(text):
 
 
 # PyPy's conversion takes these too; test_identity.py holds every interpreter to its own.
-@pytest.mark.skipif(sys.implementation.name == "pypy", reason="CPython's conversion refuses these")
+@pytest.mark.skipif(
+    sys.implementation.name == "pypy", reason=f"CPython's conversion refuses these; {runs_in(CPYTHON_JOB)}"
+)
 @pytest.mark.parametrize("text", [bytearray(b"ab"), memoryview(b"ab"), array.array("b", b"ab")])
 def test_buffers_that_must_be_released_are_refused(text):
     with pytest.raises(TypeError, match=r"^argument 1 must be read-only bytes-like object, not "):
