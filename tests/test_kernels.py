@@ -66,6 +66,9 @@ def module_kernels():
 
 RUNNABLE, LACKING = module_kernels()
 KERNELS = RUNNABLE + LACKING
+# The default kernel runs the whole suite in this process; a child of its own would only
+# repeat that. The others each run the walk tests in a child.
+PINNED = [kernel for kernel in KERNELS if kernel != RUNNABLE[0]]
 
 
 def cpu_flags():
@@ -148,6 +151,7 @@ def kernel_runs():
             text=True,
         )
         for kernel in RUNNABLE
+        if kernel in PINNED
     }
     yield runs
     for run in runs.values():
@@ -158,7 +162,7 @@ def kernel_runs():
 # The kernels are the same code in every interpreter's module: CI may run them through
 # one interpreter only (TERMCOLS_EVERY_KERNEL=0 elsewhere); the default kernel always runs.
 @pytest.mark.skipif(os.environ.get("TERMCOLS_EVERY_KERNEL") == "0", reason="TERMCOLS_EVERY_KERNEL=0")
-@pytest.mark.parametrize("kernel", KERNELS)
+@pytest.mark.parametrize("kernel", PINNED)
 def test_every_kernel(kernel_runs, kernel):
     if kernel in LACKING:
         pytest.skip(f"this processor cannot run the {kernel} kernel; the cpython-3.12 job runs it on CI's machine")
