@@ -133,7 +133,7 @@ void check_double_byte_checked(const std::uint8_t* text, Offset count, Offset li
     } else if (pos < line_start) {
         FUZZ_CHECK(checked.fault == Fault::before_line_start && std::string_view(checked.argument) == "pos");
     } else {
-        FUZZ_CHECK(checked && checked.value >= 0 && checked.value <= 2);
+        FUZZ_CHECK(checked && checked.value == reference_class(text, line_start, pos));
     }
 }
 

@@ -60,9 +60,16 @@ constexpr bool utf16_units = true;
 constexpr bool utf16_units = false;
 #endif
 
+// Length of units: a span's is stored, UTF-16 units made on the fly count theirs.
+template <class Units>
+Offset length_of(const Units& units) {
+    if constexpr (is_unit_span<Units>) return units.length;
+    else return units.length();
+}
+
 // Length of a str in units: code points, or UTF-16 units in that build.
 Offset unit_length(const StrView& s) {
-    return with_units(s, [](const auto& units) { return units.size(); });
+    return with_units(s, [](const auto& units) { return length_of(units); });
 }
 
 // The plain walks over units, read one at a time through the units' own cursor.
@@ -119,7 +126,7 @@ struct StrResults {
 
 template <class Units>
 StrResults check_units(const StrView& view, const Units& units, const Call& c) {
-    const Offset n = units.size();
+    const Offset n = length_of(units);
     const int ws = as_int(c.start), we = as_int(c.end);
     const StrResults got{api::calc_width(view, ws, we), api::calc_text_pos(view, c.start, c.end, c.pref),
                          api::is_wide_char(view, c.offs)};

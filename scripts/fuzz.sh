@@ -22,8 +22,9 @@ bash "$root/fuzz/build.sh" "$out"
 mkdir -p "$out/artifacts"
 
 # run:program:seed-corpus:kernel; both text builds read the same input layout. The
-# text routines run again with the walks pinned to each kernel the machine runs.
-targets=(fuzz_chars:fuzz_chars:fuzz_chars: fuzz_text:fuzz_text:fuzz_text: fuzz_text_utf16:fuzz_text_utf16:fuzz_text:)
+# text routines run once with the walks pinned to each kernel the machine runs (the
+# default among them, so no unpinned run repeats one).
+targets=(fuzz_chars:fuzz_chars:fuzz_chars: fuzz_text_utf16:fuzz_text_utf16:fuzz_text:)
 while read -r kernel; do
   targets+=("fuzz_text_$kernel:fuzz_text:fuzz_text:$kernel")
 done <"$out/kernels.txt"
