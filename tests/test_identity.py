@@ -202,7 +202,8 @@ def is_own_error(name, outcome):
         return OWN_TYPE_ERRORS.fullmatch(message) is not None
     if kind is ValueError:
         return name == "set_byte_encoding" and message == "Unknown encoding."
-    return kind is OverflowError and name in ("move_next_char", "move_prev_char", "calc_text_pos")
+    # calc_width too where the width of a range of bytes does not fit in a 32-bit offset.
+    return kind is OverflowError and name in ("move_next_char", "move_prev_char", "calc_text_pos", "calc_width")
 
 
 def compare(twin, name, args, kwargs=None):

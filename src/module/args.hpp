@@ -143,7 +143,7 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
 // The same with the format of the wrapper's row, one variable per argument of it.
 template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... a) {
-    constexpr const Function& row = declared(self);
+    constexpr const Function& row = row_of<self>;
     static_assert(row.format.arguments == sizeof...(A), "one variable per argument of the format");
     return convert_with(row.name, row.format, args, nargs, kwnames, a...);
 }
@@ -152,16 +152,18 @@ TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyOb
 template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert_text_as_object(PyObject* const* args, Py_ssize_t nargs, A&... a) {
     constexpr const Format& format = text_as_object<self>;
+    constexpr const Function& row = row_of<self>;
     static_assert(format.arguments == sizeof...(A), "one variable per argument of the format");
-    return convert_with(declared(self).name, format, args, nargs, nullptr, a...);
+    return convert_with(row.name, format, args, nargs, nullptr, a...);
 }
 
 // The parser alone with the format of the wrapper's row, one output per variable it
 // writes.
 template <Wrapper self, class... Out>
 TERMCOLS_COLD bool parse(PyObject* const* args, Py_ssize_t nargs, Out*... out) {
-    static_assert(declared(self).format.outputs == sizeof...(Out), "one output per variable of the format");
-    return parse_with_format(args, nargs, declared(self).format.text, out...);
+    constexpr const Function& row = row_of<self>;
+    static_assert(row.format.outputs == sizeof...(Out), "one output per variable of the format");
+    return parse_with_format(args, nargs, row.format.text, out...);
 }
 
 }  // namespace termcols::module

@@ -110,12 +110,18 @@ inline constexpr Function functions[] = {
 
 #undef TERMCOLS_DECLARE
 
-// The row of a wrapper, found at compile time.
-consteval const Function& declared(Wrapper wrapper) {
+// The row of a wrapper, found at compile time: every use is a constant expression.
+// (constexpr, not consteval: clang 14 refuses a consteval call on a function-pointer
+// template argument.)
+constexpr const Function& declared(Wrapper wrapper) {
     for (const Function& f : functions)
         if (f.wrapper == wrapper) return f;
     throw "no row declares this wrapper";  // a compile-time error
 }
+
+// The row of a wrapper as a constant, wherever it is asked for.
+template <Wrapper wrapper>
+inline constexpr const Function& row_of = declared(wrapper);
 
 // The format of a wrapper's row with its first conversion, the text's, made "O",
 // which converts nothing: for a wrapper that converts its text itself and converts

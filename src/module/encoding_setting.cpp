@@ -9,7 +9,7 @@
 namespace termcols::module {
 
 PyObject* get_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    if (refuse_keywords(kwnames, declared(get_byte_encoding).name)) return nullptr;
+    if (refuse_keywords(kwnames, row_of<get_byte_encoding>.name)) return nullptr;
     if (nargs != 0 && !parse<get_byte_encoding>(args, nargs)) return nullptr;
     const char* name = api::byte_encoding_name(current_byte_encoding());
     if (name != nullptr) return PyUnicode_FromString(name);
@@ -19,7 +19,7 @@ PyObject* get_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 
 PyObject* set_byte_encoding(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const char* name = nullptr;
-    if (refuse_keywords(kwnames, declared(set_byte_encoding).name) || !parse<set_byte_encoding>(args, nargs, &name))
+    if (refuse_keywords(kwnames, row_of<set_byte_encoding>.name) || !parse<set_byte_encoding>(args, nargs, &name))
         return nullptr;
     if (const auto mode = api::parse_byte_encoding(name)) {
         byte_encoding.store(*mode, std::memory_order_relaxed);

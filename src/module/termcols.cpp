@@ -71,7 +71,7 @@ PyObject* decode_one_right(PyObject*, Vector args, Py_ssize_t nargs, PyObject* k
 // that no offset converted after it can change what is read. The offsets follow,
 // converted as the parser would.
 PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    constexpr const Function& self = declared(within_double_byte);
+    constexpr const Function& self = row_of<within_double_byte>;
     if (refuse_keywords(kwnames, self.name)) return nullptr;
     BytesView bytes{};
     CopyHeld copy;
