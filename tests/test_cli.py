@@ -21,6 +21,7 @@ import pytest
 import termcols
 from hypothesis import given, settings
 from hypothesis import strategies as st
+from conftest import HUGE_TESTS_JOB, runs_in
 
 SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
 TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
@@ -930,9 +931,10 @@ def test_lists_refused(value, message, option):
     )
 
 
-@pytest.mark.skipif(not os.environ.get("TERMCOLS_HUGE_TESTS"), reason="streams 2 GiB; TERMCOLS_HUGE_TESTS=1")
-@pytest.mark.skipif(os.name != "posix", reason="a shell pipeline")
-@pytest.mark.parametrize("first, expected", [(2**31 + 2, b"b"), (2**31 + 1, u8("日b"))])
+@pytest.mark.skipif(not os.environ.get("TERMCOLS_HUGE_TESTS"), reason=f"streams 2 GiB; {runs_in(HUGE_TESTS_JOB)}")
+@pytest.mark.skipif(os.name != "posix", reason=f"a shell pipeline; {runs_in(HUGE_TESTS_JOB)}")
+# cut ends the last line with a newline, as coreutils does.
+@pytest.mark.parametrize("first, expected", [(2**31 + 2, b"b\n"), (2**31 + 1, u8("日b\n"))])
 def test_columns_past_a_32_bit_int(first, expected):
     # 2^31 columns of "a", then 日 on columns 2^31 + 1 and 2^31 + 2.
     script = f"{{ head -c {2**31} /dev/zero | tr '\\0' a; printf '\\346\\227\\245b'; }} | \"$0\" cut -c {first}-"

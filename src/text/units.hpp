@@ -75,7 +75,9 @@ public:
         : data_(data), ucs4_length_(ucs4_length) {}
 
     // The whole text counted: one more unit for each supplementary code point.
-    Offset length() const noexcept { return ucs4_length_ + kernels::active_kernel().count_supplementary_ucs4(data_, ucs4_length_); }
+    Offset length() const noexcept {
+        return ucs4_length_ + kernels::active_kernel().count_supplementary_ucs4(data_, ucs4_length_);
+    }
 
     // min(end, length()), counting only when end lies past the code points.
     Offset clamp(Offset end) const noexcept {
