@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace termcols::module {
 
@@ -110,25 +112,30 @@ inline constexpr Function functions[] = {
 
 #undef TERMCOLS_DECLARE
 
-// The row of a wrapper, found at compile time: every use is a constant expression.
-// (constexpr, not consteval: clang 14 refuses a consteval call on a function-pointer
-// template argument.)
-constexpr const Function& declared(Wrapper wrapper) {
-    for (const Function& f : functions)
-        if (f.wrapper == wrapper) return f;
-    throw "no row declares this wrapper";  // a compile-time error
-}
-
-// The row of a wrapper as a constant, wherever it is asked for.
+// The row of a wrapper, found at compile time by template-argument identity, not by
+// comparing addresses: GCC does not fold a comparison of two functions' addresses
+// under -fsanitize=null, which the sanitizer build uses. A wrapper that no row
+// declares fails to compile.
 template <Wrapper wrapper>
-inline constexpr const Function& row_of = declared(wrapper);
+struct WrapperTag {};
+
+template <Wrapper wrapper>
+inline constexpr std::size_t row_index = []<std::size_t... i>(std::index_sequence<i...>) {
+    std::size_t found = sizeof...(i);
+    ((std::is_same_v<WrapperTag<functions[i].wrapper>, WrapperTag<wrapper>> ? (void)(found = i) : void()), ...);
+    return found;
+}
+(std::make_index_sequence<std::size(functions)>{});
+
+template <Wrapper wrapper>
+inline constexpr const Function& row_of = functions[row_index<wrapper>];
 
 // The format of a wrapper's row with its first conversion, the text's, made "O",
 // which converts nothing: for a wrapper that converts its text itself and converts
 // the rest as the parser would, with the arguments' numbers of the whole call.
 template <Wrapper wrapper>
 inline constexpr auto text_as_object_text = [] {
-    constexpr std::string_view format = declared(wrapper).format.text;
+    constexpr std::string_view format = row_of<wrapper>.format.text;
     constexpr std::size_t text_codes = format.size() > 1 && format[1] == '#' ? 2 : 1;
     std::array<char, format.size() - text_codes + 2> text{};  // "O", the rest, the end
     text[0] = 'O';
