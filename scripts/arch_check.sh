@@ -50,9 +50,12 @@ start=$SECONDS
 # Under emulation test.sh leaves out its native checks (the neon job runs kernels_check
 # under qemu-aarch64, and the kernels' answers are checked below) and the second, UTF-16
 # build: each would add some ten minutes a job. i386 runs natively and runs them all.
+# The properties also run a tenth of their examples there (each example of the command's
+# starts emulated processes); the native jobs run them at full count.
 case $arch in
   i386) extra=() ;;
-  *) extra=(TERMCOLS_NATIVE_CHECKS="${TERMCOLS_NATIVE_CHECKS:-0}" TERMCOLS_UTF16_CHECK="${TERMCOLS_UTF16_CHECK:-0}") ;;
+  *) extra=(TERMCOLS_NATIVE_CHECKS="${TERMCOLS_NATIVE_CHECKS:-0}" TERMCOLS_UTF16_CHECK="${TERMCOLS_UTF16_CHECK:-0}"
+    TERMCOLS_EXAMPLES_SCALE="${TERMCOLS_EXAMPLES_SCALE:-0.1}") ;;
 esac
 "${in_chroot[@]}" env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
   ${extra[@]+"${extra[@]}"} bash "$root/scripts/test.sh" python3

@@ -13,9 +13,19 @@ from hypothesis import settings
 # and a pass means the same examples passed. The child interpreters of test_kernels.py
 # do not see CI, which keeps them to the default number of examples, so CI's choice
 # reaches them as TERMCOLS_DERANDOMIZE=1 (which also repeats CI's examples locally).
-settings.register_profile("default", deadline=None)
-settings.register_profile("derandomized", deadline=None, derandomize=True, print_blob=True)
-settings.register_profile("ci", settings.get_profile("derandomized"), max_examples=400)
+# Where the suite runs slowly (under an emulator, or through PyPy's C-API layer) CI
+# scales the number of examples down: TERMCOLS_EXAMPLES_SCALE multiplies every
+# property's count, and the native CPython jobs run them all at full count.
+EXAMPLES_SCALE = float(os.environ.get("TERMCOLS_EXAMPLES_SCALE", "1"))
+
+
+def examples(n):
+    return max(10, round(n * EXAMPLES_SCALE))
+
+
+settings.register_profile("default", deadline=None, max_examples=examples(100))
+settings.register_profile("derandomized", deadline=None, derandomize=True, print_blob=True, max_examples=examples(100))
+settings.register_profile("ci", settings.get_profile("derandomized"), max_examples=examples(400))
 if os.environ.get("CI"):
     os.environ["TERMCOLS_DERANDOMIZE"] = "1"
     settings.load_profile("ci")

@@ -21,7 +21,7 @@ import pytest
 import termcols
 from hypothesis import given, settings
 from hypothesis import strategies as st
-from conftest import HUGE_TESTS_JOB, runs_in
+from conftest import HUGE_TESTS_JOB, examples, runs_in
 
 SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
 TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
@@ -214,7 +214,7 @@ ascii_lines = st.lists(
 
 
 @coreutils("fold")
-@settings(max_examples=200, deadline=None)
+@settings(max_examples=examples(200), deadline=None)
 @given(data=ascii_lines, width=st.integers(1, 12), options=st.sampled_from([[], ["-s"], ["-b"], ["-b", "-s"]]))
 def test_fold_agrees_with_coreutils_on_ascii(data, width, options):
     args = [*options, "-w", str(width)]
@@ -240,7 +240,7 @@ def test_fold_folds_at_80_by_default():
 
 
 @coreutils("wc")
-@settings(max_examples=100, deadline=None)
+@settings(max_examples=examples(100), deadline=None)
 @given(data=ascii_lines.map(lambda data: data.replace(b"\b", b"")))
 def test_width_max_agrees_with_wc_on_ascii(data):
     # wc -L leaves a backspace uncounted (it does not move back): none here.
@@ -448,7 +448,7 @@ text_lines = (
 )
 
 
-@settings(max_examples=150, deadline=None)
+@settings(max_examples=examples(150), deadline=None)
 @given(data=telling_bytes, width=st.integers(1, 9))
 def test_default_reading_is_the_utf8_mode(data, width):
     for args in (["width"], ["fold", "-w", str(width)], ["cut", "-c", f"{width}-{width + 3}"]):
@@ -527,7 +527,7 @@ def fold_by_characters(text, width, at_blanks):
     return [b"".join(g[0] for g in piece) for piece in pieces]
 
 
-@settings(max_examples=300, deadline=None)
+@settings(max_examples=examples(300), deadline=None)
 @given(data=text_lines, width=st.integers(1, 9), spaces=st.booleans())
 def test_fold_takes_the_characters_that_fit(data, width, spaces):
     args = ["fold", "-w", str(width)] + (["-s"] if spaces else [])
@@ -537,7 +537,7 @@ def test_fold_takes_the_characters_that_fit(data, width, spaces):
     assert output(args, data) == expected
 
 
-@settings(max_examples=200, deadline=None)
+@settings(max_examples=examples(200), deadline=None)
 @given(
     data=text_lines,
     width=st.integers(1, 9),
@@ -604,7 +604,7 @@ lists = st.lists(st.tuples(st.integers(1, 9), st.integers(0, 6)), min_size=1, ma
 )
 
 
-@settings(max_examples=300, deadline=None)
+@settings(max_examples=examples(300), deadline=None)
 @given(data=text_lines, spec=lists, complement=st.booleans(), delimiter=st.sampled_from([None, "", ":", "<>"]))
 def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, delimiter):
     args = ["cut", "-c", spec] + (["--complement"] if complement else [])
@@ -618,7 +618,7 @@ def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, deli
 
 
 @coreutils("cut")
-@settings(max_examples=200, deadline=None)
+@settings(max_examples=examples(200), deadline=None)
 @given(
     data=st.binary(max_size=40) | ascii_lines,
     spec=lists,
@@ -633,7 +633,7 @@ def test_cut_bytes_agree_with_coreutils(data, spec, options, z):
 
 
 @coreutils("cut")
-@settings(max_examples=100, deadline=None)
+@settings(max_examples=examples(100), deadline=None)
 @given(data=ascii_lines.map(lambda data: data.replace(b"\r", b"")), spec=lists, complement=st.booleans())
 def test_cut_columns_agree_with_coreutils_on_ascii(data, spec, complement):
     # coreutils counts a tab or backspace as one, as the width table does.
