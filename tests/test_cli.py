@@ -559,11 +559,11 @@ def test_fold_is_lossless(data, width, spaces, encoding):
 END = 10**30  # past every line
 
 
-def ranges_of(spec, complement=False):
+def ranges_of(cut_list, complement=False):
     """The ranges a LIST names, sorted, the overlapping ones merged (adjacent ones stay
     apart); with complement, the runs of positions they leave out."""
     ranges = []
-    for item in spec.split(","):
+    for item in cut_list.split(","):
         first, dash, last = item.partition("-")
         ranges.append((int(first or 1), (int(last) if last else END) if dash else int(first)))
     merged = []
@@ -605,13 +605,13 @@ lists = st.lists(st.tuples(st.integers(1, 9), st.integers(0, 6)), min_size=1, ma
 
 
 @settings(max_examples=examples(300), deadline=None)
-@given(data=text_lines, spec=lists, complement=st.booleans(), delimiter=st.sampled_from([None, "", ":", "<>"]))
-def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, delimiter):
-    args = ["cut", "-c", spec] + (["--complement"] if complement else [])
+@given(data=text_lines, cut_list=lists, complement=st.booleans(), delimiter=st.sampled_from([None, "", ":", "<>"]))
+def test_cut_takes_the_characters_inside_the_ranges(data, cut_list, complement, delimiter):
+    args = ["cut", "-c", cut_list] + (["--complement"] if complement else [])
     args += [] if delimiter is None else [f"--output-delimiter={delimiter}"]
     joint = (delimiter or "").encode()
     expected = b"".join(
-        cut_by_characters(text, ranges_of(spec, complement), joint) + (ending or b"\n")
+        cut_by_characters(text, ranges_of(cut_list, complement), joint) + (ending or b"\n")
         for text, ending in lines_of(data)
     )
     assert output(args, data) == expected
@@ -621,23 +621,23 @@ def test_cut_takes_the_characters_inside_the_ranges(data, spec, complement, deli
 @settings(max_examples=examples(200), deadline=None)
 @given(
     data=st.binary(max_size=40) | ascii_lines,
-    spec=lists,
+    cut_list=lists,
     options=st.sampled_from(
         [[], ["--complement"], ["--output-delimiter=:"], ["--complement", "--output-delimiter=<>"]]
     ),
     z=st.booleans(),
 )
-def test_cut_bytes_agree_with_coreutils(data, spec, options, z):
-    args = ["-b", spec, *options] + (["-z"] if z else [])
+def test_cut_bytes_agree_with_coreutils(data, cut_list, options, z):
+    args = ["-b", cut_list, *options] + (["-z"] if z else [])
     assert output(["cut", *args], data) == by_coreutils(["cut", *args], data)
 
 
 @coreutils("cut")
 @settings(max_examples=examples(100), deadline=None)
-@given(data=ascii_lines.map(lambda data: data.replace(b"\r", b"")), spec=lists, complement=st.booleans())
-def test_cut_columns_agree_with_coreutils_on_ascii(data, spec, complement):
+@given(data=ascii_lines.map(lambda data: data.replace(b"\r", b"")), cut_list=lists, complement=st.booleans())
+def test_cut_columns_agree_with_coreutils_on_ascii(data, cut_list, complement):
     # coreutils counts a tab or backspace as one, as the width table does.
-    args = ["-c", spec, "--output-delimiter=:"] + (["--complement"] if complement else [])
+    args = ["-c", cut_list, "--output-delimiter=:"] + (["--complement"] if complement else [])
     assert output(["cut", *args], data) == by_coreutils(["cut", *args], data)
 
 

@@ -10,15 +10,15 @@ use warnings;
 
 sub run_each ($$$$$)
 {
-  my ($program_name, $prog, $t_spec, $save_temps, $verbose) = @_;
+  my ($program_name, $prog, $cases, $save_temps, $verbose) = @_;
   my $want = $ENV{TERMCOLS_CASES_ARGS};
   open my $out, '>>', $ENV{TERMCOLS_CASES_OUT}
     or die "$program_name: $ENV{TERMCOLS_CASES_OUT}: $!\n";
   my $fail = 0;
-  foreach my $t (@$t_spec)
+  foreach my $t (@$cases)
     {
-      my ($name, @spec) = @$t;
-      my $args = join ' ', grep { !ref } @spec;
+      my ($name, @parts) = @$t;
+      my $args = join ' ', grep { !ref } @parts;
       next if defined $want && $args !~ /$want/;
       my $failed = Coreutils::run_tests ($program_name, $prog, [$t], $save_temps, $verbose);
       $args =~ s/([\\\t\n\r])/sprintf "\\x%02x", ord $1/ge;
