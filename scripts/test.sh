@@ -50,9 +50,14 @@ debian = sys.base_prefix == "/usr" and any("dist-packages" in p for p in sys.pat
 machine = (sysconfig.get_config_var("MULTIARCH") or platform.machine()).split("-")[0]
 print(sys.implementation.name, "%d.%d%s" % (sys.version_info[:2] + (gil_off,)), "debian" if debian else "-", machine)')
 tag=default
-defines=()
+defines=() cmake_defines=()
 for opt in "$@"; do
-  defines+=("-Ccmake.define.$opt")
+  cmake_defines+=("-D$opt")
+  case $opt in
+    # The wheel's own switch, so that the wheel carries its +utf16 label (pyproject.toml).
+    TERMCOLS_UTF16_UNITS=ON) defines+=(-Ctermcols.utf16-units=true) ;;
+    *) defines+=("-Ccmake.define.$opt") ;;
+  esac
   tag="${tag}-${opt%%=*}"
 done
 [ ${#defines[@]} -gt 0 ] && tag=${tag#default-}
@@ -118,7 +123,7 @@ if [ "${TERMCOLS_NATIVE_CHECKS:-1}" != 0 ]; then
   jobs=$(nproc 2>/dev/null || echo 2)
   [ "$jobs" -gt 4 ] && jobs=4
   "$work/build-venv/bin/cmake" -S "$root" -B "$work/native" -DTERMCOLS_NATIVE_TESTS=ON -DTERMCOLS_PYTHON_MODULE=OFF \
-    ${defines[@]+"${defines[@]/#-Ccmake.define./-D}"} >"$work/native-configure.log" ||
+    ${cmake_defines[@]+"${cmake_defines[@]}"} >"$work/native-configure.log" ||
     { cat "$work/native-configure.log" >&2; exit 1; }
   "$work/build-venv/bin/cmake" --build "$work/native" -j "$jobs" >"$work/native-build.log" ||
     { cat "$work/native-build.log" >&2; exit 1; }

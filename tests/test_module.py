@@ -6,7 +6,7 @@ import types
 import pytest
 import termcols
 
-from conftest import CPYTHON_JOB, runs_in
+from conftest import CPYTHON_JOB, UTF16, runs_in
 
 FUNCTIONS = [
     "get_byte_encoding",
@@ -161,3 +161,10 @@ def test_module_file_exports_only_the_init_function():
     ).stdout
     exported = {line.split()[-1] for line in out.splitlines() if line.split()[1:2] == ["T"]}
     assert exported == {"PyInit_termcols"}
+
+
+def test_installed_version_names_the_unit_model():
+    # Two builds share a name; only the local label tells an installed one apart.
+    from importlib.metadata import version
+
+    assert version("termcols").endswith("+utf16") == UTF16
