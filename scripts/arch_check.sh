@@ -29,6 +29,17 @@ case $arch in
 esac
 
 bash "$root/scripts/arch_chroots.sh" "$arch"
+. "$root/scripts/lib.sh"
+
+case $arch in
+  i386) ;;
+  *)
+    if [ -n "$(native_compiler_binds "${TERMCOLS_CI_ROOT:-/opt/termcols-ci}/$arch" "$arch")" ]; then
+      echo "== $arch: g++ there is this machine's cross GCC of the chroot's version, running natively"
+    else
+      echo "== $arch: g++ there is the chroot's own, emulated"
+    fi ;;
+esac
 
 in_chroot=(bash "$root/scripts/with_qemu.sh" "$arch" ${personality[@]+"${personality[@]}"}
   bash "$root/scripts/in_chroot.sh" "$arch")

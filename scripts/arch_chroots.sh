@@ -39,6 +39,14 @@ foreign=()
 for arch in "$@"; do
   case $arch in i386 | amd64) ;; *) foreign+=("$arch") ;; esac
 done
+# The foreign chroots compile with this machine's cross GCC (lib.sh's
+# native_compiler_binds): where the distribution has none of the chroot's version, they
+# compile with their own, emulated, and say so.
+cross=()
+for arch in ${foreign[@]+"${foreign[@]}"}; do cross+=("g++-$(gnu_triplet "$arch")"); done
+if [ ${#cross[@]} -gt 0 ]; then
+  apt_install --no-install-recommends "${cross[@]}" || echo "== no cross GCC here for ${foreign[*]}: their compilers run emulated"
+fi
 pids=()
 for arch in "$@"; do
   # A subshell each: the chroots are made at the same time.

@@ -23,10 +23,10 @@ case $name in sid) maker=interpreters.sh ;; *) maker="arch_chroots.sh $name" ;; 
 [ -e "$chroot/.termcols-ready" ] || { echo "in_chroot.sh: no chroot at $chroot (bash scripts/$maker makes it)" >&2; exit 2; }
 
 passed=()
-while IFS= read -r name; do
-  case $name in
+while IFS= read -r var; do
+  case $var in
     CI | TERMCOLS_* | PYTEST_ADDOPTS | PYTHON_GIL | HYPOTHESIS_* | PIP_* | SSL_CERT_* | REQUESTS_CA_BUNDLE)
-      passed+=("$name=${!name}") ;;
+      passed+=("$var=${!var}") ;;
   esac
 done < <(compgen -e)
 
@@ -37,4 +37,8 @@ for f in /etc/pip.conf /etc/xdg/pip /etc/ssl/certs "${PIP_FIND_LINKS:-}"; do
 done
 case $PWD in "$root"*) cwd=$PWD ;; *) cwd=$root ;; esac
 . "$root/scripts/lib.sh"
+case $name in
+  sid | i386 | amd64) ;;
+  *) mapfile -t compiler < <(native_compiler_binds "$chroot" "$name") && binds+=(${compiler[@]+"${compiler[@]}"}) ;;
+esac
 chroot_run "${binds[@]}" -C "$cwd" "$chroot" "${passed[@]}" "$@"

@@ -7,6 +7,8 @@
 #   debian_mirror                              this machine's own Debian archive
 #   make_chroot [--sources] DIR SUITE ARCH LOG PACKAGE...   a Debian chroot made at DIR
 #   chroot_run [-b PATH]... [-C DIR] ROOT [NAME=VALUE...] COMMAND...   a command in it
+#   gnu_triplet ARCH                           a Debian architecture's GNU triplet
+#   native_compiler_binds ROOT ARCH            chroot_run's -b for this machine's cross GCC
 #   new_venv PYTHON DIR [PIP_ARGUMENT...]      a fresh venv, its pip upgraded
 #   build_wheel PYTHON SOURCE OUTDIR [PIP_ARGUMENT...]   a wheel of SOURCE, its path printed
 #
@@ -155,6 +157,39 @@ make_chroot() {
   echo "$ready" >"$tmp/.termcols-ready"
   rm -rf "$dir"
   mv "$tmp" "$dir"
+}
+
+gnu_triplet() {
+  case $1 in
+    amd64) echo x86_64-linux-gnu ;;
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    i386) echo i686-linux-gnu ;;
+    s390x) echo s390x-linux-gnu ;;
+    *) echo "gnu_triplet: no triplet known for $1" >&2; return 2 ;;
+  esac
+}
+
+# Under qemu-user a compiler runs some twenty times slower than natively, and a foreign
+# chroot's wheel build took twelve of its job's twenty minutes. Where this machine has
+# Debian's cross GCC for ARCH of the same major version as the chroot's own, these -b
+# options of chroot_run put it in the chroot under the chroot's own compiler's names,
+# with the x86-64 loader and libraries it runs on: g++ there is then the same compiler
+# running natively, and everything else (Python, pip, CMake, auditwheel, the suite)
+# stays the chroot's, emulated. Prints nothing where there is no such compiler.
+native_compiler_binds() {
+  local root=$1 triplet driver found=
+  triplet=$(gnu_triplet "$2") || return 1
+  for driver in /usr/bin/"$triplet"-g++-[0-9]*; do
+    [ -e "$driver" ] && [ -e "$root$driver" ] && found=1
+  done
+  [ -n "$found" ] || return 0
+  local f
+  for f in /lib64 /usr/lib/x86_64-linux-gnu /usr/lib/gcc-cross /usr/"$triplet" /usr/bin/"$triplet"-*; do
+    # Only tools the chroot has too: a host-only name would be an empty file there.
+    case $f in /usr/bin/*) [ -e "$root$f" ] || continue ;; esac
+    printf -- '-b\n%s\n' "$f"
+  done
 }
 
 # A fresh venv at DIR made by PYTHON, its pip upgraded, and PIP_ARGUMENTs (packages,
