@@ -8,7 +8,8 @@
 // row, so that gigabytes of text cost a few MiB. Built twice on x86-64: as the target
 // compiles it, and with __SSE2__ undefined, where the word kernel is the fast one.
 //
-//   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts)
+//   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts;
+//                                      TERMCOLS_HUGE_KERNELS=a,b runs them on those kernels only)
 //   kernels_check --list               the kernels this machine runs, one a line, the
 //                                      default last: the one list the scripts read
 #include <algorithm>
@@ -690,6 +691,29 @@ private:
     unsigned char* base_ = nullptr;
 };
 
+// Under an emulator a 2^31 text takes minutes a kernel: a job there names the kernels
+// that only it runs, and leaves the portable ones to a native run.
+std::vector<const Kernel*> huge_kernels() {
+    const auto& all = kernels::available_kernels();
+    const char* names = std::getenv("TERMCOLS_HUGE_KERNELS");
+    if (!names) return {all.begin(), all.end()};
+    std::vector<const Kernel*> chosen;
+    const std::string list = names;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, end - start);
+        const auto k = std::find_if(all.begin(), all.end(), [&](const Kernel* c) { return name == c->name; });
+        if (k == all.end()) {
+            std::fprintf(stderr, "kernels_check: TERMCOLS_HUGE_KERNELS names '%s', which does not run here\n",
+                         name.c_str());
+            std::exit(2);
+        }
+        chosen.push_back(*k);
+        start = end + 1;
+    }
+    return chosen;
+}
+
 constexpr std::size_t region_bytes = std::size_t{4} << 20;
 constexpr std::int64_t huge_units = (std::int64_t{1} << 31) + 64 * 1024 * 1024;  // past 2^31 by a margin
 
@@ -719,7 +743,7 @@ void check_huge_units(Gen& gen) {
     const ColumnPos inner = kernels::scalar::text_pos_for_col_str(
         units.data(), static_cast<Offset>(per_region), static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
-    for (const Kernel* k : kernels::available_kernels()) {
+    for (const Kernel* k : huge_kernels()) {
         const Offset got = kernels::text_width_str(*k, p, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
@@ -762,7 +786,7 @@ void check_huge_utf8(Gen& gen) {
         raw.data(), static_cast<Offset>(raw.size()), static_cast<Offset>(raw.size()),
         static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
-    for (const Kernel* k : kernels::available_kernels()) {
+    for (const Kernel* k : huge_kernels()) {
         const Offset got = k->text_width_utf8(text.data(), n, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
@@ -856,7 +880,9 @@ int main(int argc, char** argv) {
 #ifdef CHECK_HUGE
     const char* skip = std::getenv("TERMCOLS_SKIP_HUGE");
     if (!skip || std::string(skip) != "1") {
-        std::printf("texts past 2^31 units:\n");
+        std::printf("texts past 2^31 units, kernels");
+        for (const Kernel* k : huge_kernels()) std::printf(" %s", k->name);
+        std::printf(":\n");
         check_huge_units<std::uint8_t>(gen);
         check_huge_units<std::uint16_t>(gen);
         check_huge_units<std::uint32_t>(gen);

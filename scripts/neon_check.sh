@@ -32,6 +32,8 @@ cmake --build "$out/cmake" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target header
 cp "$out/cmake/kernels_check" "$out/kernels_check"
 
 echo "== kernels_check under qemu-aarch64"
-# The texts past 2^31 units run too; under emulation they take a few minutes.
-qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/kernels_check" "$rounds" | tee "$out/kernels_check.log"
+# The texts past 2^31 units run on NEON only: under emulation each takes minutes a
+# kernel, and the scalar and word kernels are the same code past 2^31 on x86-64, whose
+# native checks run them there.
+TERMCOLS_HUGE_KERNELS=neon qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/kernels_check" "$rounds" | tee "$out/kernels_check.log"
 grep -q "^kernels:.* neon" "$out/kernels_check.log" || { echo "neon_check.sh: the NEON kernel did not run" >&2; exit 1; }
