@@ -6,6 +6,7 @@
 #   apt_install [APT_OPTION...] PACKAGE...     the missing Debian packages installed
 #   debian_mirror                              this machine's own Debian archive
 #   make_chroot [--sources] DIR SUITE ARCH LOG PACKAGE...   a Debian chroot made at DIR
+#   unpack_foreign DIR SUITE ARCH MIRROR PACKAGES   a foreign one unpacked (make_chroot's)
 #   chroot_run [-b PATH]... [-C DIR] ROOT [NAME=VALUE...] COMMAND...   a command in it
 #   gnu_triplet ARCH                           a Debian architecture's GNU triplet
 #   native_compiler_binds ROOT ARCH            chroot_run's -b for this machine's cross GCC
@@ -125,7 +126,8 @@ chroot_run() {
 # packages listed too); the steps' output goes to LOG. debootstrap installs the
 # PACKAGEs itself (--include): the same packages as apt-get would install after it,
 # without apt's index read again inside the chroot, which under an emulator cost 47 s of
-# an armhf chroot's 633. It is made in DIR.partial and
+# an armhf chroot's 633. A foreign ARCH's is unpacked instead (unpack_foreign). It is
+# made in DIR.partial and
 # moved to DIR when complete, with its ready marker DIR/.termcols-ready (the release and
 # its python3's version): a DIR without one is a leftover, and is made anew. The caller
 # holds whatever lock keeps two runs apart.
@@ -140,23 +142,52 @@ make_chroot() {
   # Nothing is ever mounted below the partial folder (chroot_run's mounts end with its
   # command), so a leftover of a failed run can go.
   rm -rf "$tmp"
-  echo "== debootstrap $suite${arch_option[*]:+ ${arch_option[*]}} from $mirror into $dir (log: $log)"
+  local packages
+  packages=$(IFS=,; echo "$*")
+  case $arch in
+    - | amd64 | i386)
+      echo "== debootstrap $suite${arch_option[*]:+ ${arch_option[*]}} from $mirror into $dir (log: $log)"
+      debootstrap ${arch_option[@]+"${arch_option[@]}"} --variant=minbase --include="$packages" \
+        "$suite" "$tmp" "$mirror" >"$log" 2>&1 ;;
+    *)
+      echo "== $suite for $arch unpacked from $mirror into $dir (log: $log)"
+      unpack_foreign "$tmp" "$suite" "$arch" "$mirror" "$packages" >"$log" 2>&1 ;;
+  esac || { echo "make_chroot: $dir failed (log: $log)" >&2; tail -20 "$log" >&2; return 1; }
   {
-    debootstrap ${arch_option[@]+"${arch_option[@]}"} --variant=minbase --include="$(IFS=,; echo "$*")" \
-      "$suite" "$tmp" "$mirror" &&
-      rm -f "$tmp"/var/cache/apt/archives/*.deb &&
+    rm -f "$tmp"/var/cache/apt/archives/*.deb &&
       # The suite's Release file may be older than its Valid-Until date.
       echo 'Acquire::Check-Valid-Until "false";' >"$tmp/etc/apt/apt.conf.d/99termcols" &&
       { printf 'deb %s %s main\n' "$mirror" "$suite"; [ -z "$deb_src" ] || printf 'deb-src %s %s main\n' "$mirror" "$suite"; } \
         >"$tmp/etc/apt/sources.list" &&
       { [ -z "$deb_src" ] || chroot_run "$tmp" apt-get -q update; }
-  } >"$log" 2>&1 || { echo "make_chroot: $dir failed (log: $log)" >&2; tail -20 "$log" >&2; return 1; }
+  } >>"$log" 2>&1 || { echo "make_chroot: $dir failed (log: $log)" >&2; tail -20 "$log" >&2; return 1; }
   local ready
   ready="$suite $(cat "$tmp/etc/debian_version")"
   [ ! -e "$tmp/usr/bin/python3" ] || ready="$ready, $(chroot_run "$tmp" python3 -V)" || return 1
   echo "$ready" >"$tmp/.termcols-ready"
   rm -rf "$dir"
   mv "$tmp" "$dir"
+}
+
+# A foreign architecture's chroot, unpacked rather than installed: installing it ran every
+# maintainer script under the emulator (unpacking again, byte-compiling Python's library),
+# some eighteen minutes an architecture on two cores; unpacking the same packages, the
+# required ones and PACKAGES with their dependencies, takes under a minute. What the
+# scripts would have made that the jobs use is made here: the users and groups, the
+# alternatives' commands, the loader's cache. Python compiles its modules as they are
+# first imported.
+unpack_foreign() {
+  local dir=$1 suite=$2 arch=$3 mirror=$4 packages=$5
+  apt_install --no-install-recommends mmdebstrap arch-test || return 1
+  mmdebstrap --mode=root --variant=extract --architectures="$arch" '--include=?priority(required)' \
+    --include="$packages" "$suite" "$dir" "$mirror" || return 1
+  cp "$dir/usr/share/base-passwd/passwd.master" "$dir/etc/passwd" &&
+    cp "$dir/usr/share/base-passwd/group.master" "$dir/etc/group" || return 1
+  local pair
+  for pair in awk:mawk which:which.debianutils cc:gcc c++:g++ pager:less; do
+    [ ! -e "$dir/usr/bin/${pair#*:}" ] || ln -sf "${pair#*:}" "$dir/usr/bin/${pair%%:*}" || return 1
+  done
+  chroot_run "$dir" /sbin/ldconfig
 }
 
 gnu_triplet() {
