@@ -28,9 +28,8 @@ make_one() {
     echo "== $arch: $dir ($(cat "$dir/.termcols-ready"))"
     return 0
   fi
-  apt_install --no-install-recommends debootstrap || return 1
   local start=$SECONDS
-  make_chroot "$dir" bookworm "$arch" "$ci/debootstrap-$arch.log" \
+  make_chroot "$dir" bookworm "$arch" "$ci/chroot-$arch.log" \
     python3-dev python3-venv g++ make cmake ninja-build ca-certificates || { echo "== $arch: failed" >&2; return 1; }
   echo "== $arch: made in $((SECONDS - start)) s: $(cat "$dir/.termcols-ready")"
 }

@@ -7,7 +7,7 @@
 #
 # Made:
 #   - Debian's own CPython 3.11 and PyPy 3.9, installed with apt on this machine;
-#   - $ci/sid: a Debian sid chroot (debootstrap, from this machine's Debian mirror) with
+#   - $ci/sid: a Debian sid chroot (mmdebstrap, from this machine's Debian mirror) with
 #     its CPython 3.14, PyPy 3.11 and g++; scripts/in_sid.sh runs commands there;
 #   - $ci/python3.13t and $ci/python3.14t: free-threaded CPythons (--disable-gil) built
 #     on this machine from the upstream sources in sid's python3.13 and python3.14
@@ -24,13 +24,13 @@ mkdir -p "$ci"
 exec 9>"$ci/.lock"
 flock 9
 
-# Host: Debian's interpreters, debootstrap, and what CPython's build needs for pip to work
+# Host: Debian's interpreters, and what CPython's build needs for pip to work
 # (ssl, zlib) and for the standard modules the test tools import.
-apt_install --no-install-recommends python3.11-dev python3.11-venv pypy3 pypy3-dev pypy3-venv debootstrap \
+apt_install --no-install-recommends python3.11-dev python3.11-venv pypy3 pypy3-dev pypy3-venv \
   build-essential pkg-config xz-utils libssl-dev zlib1g-dev libffi-dev libbz2-dev liblzma-dev
 
 if [ ! -e "$sid/.termcols-ready" ]; then
-  make_chroot --sources "$sid" sid - "$ci/debootstrap.log" \
+  make_chroot --sources "$sid" sid - "$ci/chroot-sid.log" \
     python3.14-dev python3.14-venv pypy3 pypy3-dev pypy3-venv g++ make ca-certificates
 fi
 

@@ -6,7 +6,6 @@
 #   apt_install [APT_OPTION...] PACKAGE...     the missing Debian packages installed
 #   debian_mirror                              this machine's own Debian archive
 #   make_chroot [--sources] DIR SUITE ARCH LOG PACKAGE...   a Debian chroot made at DIR
-#   unpack_foreign DIR SUITE ARCH MIRROR PACKAGES   a foreign one unpacked (make_chroot's)
 #   chroot_run [-b PATH]... [-C DIR] ROOT [NAME=VALUE...] COMMAND...   a command in it
 #   gnu_triplet ARCH                           a Debian architecture's GNU triplet
 #   native_compiler_binds ROOT ARCH            chroot_run's -b for this machine's cross GCC
@@ -58,7 +57,7 @@ apt_install() (
 )
 
 # Prints the Debian archive that this machine's own apt sources name for its own release
-# (one-line or deb822 form), where debootstrap fetches the chroots from. The project names
+# (one-line or deb822 form), where the chroots are fetched from. The project names
 # no archive of its own: where the sources name none, it stops with a message.
 debian_mirror() {
   local codename mirror
@@ -123,44 +122,47 @@ chroot_run() {
 
 # Makes a Debian chroot of SUITE for ARCH (- for this machine's) at DIR, from this
 # machine's own Debian archive, with PACKAGEs installed (--sources: the suite's source
-# packages listed too); the steps' output goes to LOG. debootstrap installs the
-# PACKAGEs itself (--include): the same packages as apt-get would install after it,
-# without apt's index read again inside the chroot, which under an emulator cost 47 s of
-# an armhf chroot's 633. A foreign ARCH's is unpacked instead (unpack_foreign). It is
-# made in DIR.partial and
-# moved to DIR when complete, with its ready marker DIR/.termcols-ready (the release and
-# its python3's version): a DIR without one is a leftover, and is made anew. The caller
-# holds whatever lock keeps two runs apart.
+# packages listed too); the steps' output goes to LOG. mmdebstrap resolves and fetches
+# everything with this machine's apt at once and installs it with one dpkg run inside:
+# sid's chroot took about a minute, where debootstrap took five. A foreign
+# architecture's chroot is unpacked, not installed (--variant=extract): installing it ran
+# every maintainer script under the emulator (unpacking again, byte-compiling Python's
+# library), some eighteen minutes an architecture on two cores, where unpacking the same
+# packages (the required ones and PACKAGEs, with their dependencies) takes under a
+# minute. What those scripts would have made that the jobs use is made here: the users
+# and groups, the alternatives' commands, the loader's cache; Python compiles its
+# modules as they are first imported. It is made in DIR.partial and moved to DIR when
+# complete, with its ready marker DIR/.termcols-ready (the release and its python3's
+# version): a DIR without one is a leftover, and is made anew. The caller holds whatever
+# lock keeps two runs apart.
 make_chroot() {
   local deb_src=
   [ "$1" = --sources ] && { deb_src=1; shift; }
   local dir=$1 suite=$2 arch=$3 log=$4
   shift 4
-  local tmp="$dir.partial" mirror arch_option=()
-  [ "$arch" = - ] || arch_option=(--arch="$arch")
+  local tmp="$dir.partial" mirror arch_option=() variant=minbase required=()
+  [ "$arch" = - ] || arch_option=(--architectures="$arch")
+  case $arch in
+    - | amd64 | i386) ;;
+    *) variant=extract required=('--include=?priority(required)') ;;
+  esac
   mirror=$(debian_mirror) || return 1
   # Nothing is ever mounted below the partial folder (chroot_run's mounts end with its
   # command), so a leftover of a failed run can go.
   rm -rf "$tmp"
-  local packages
-  packages=$(IFS=,; echo "$*")
-  case $arch in
-    - | amd64 | i386)
-      echo "== debootstrap $suite${arch_option[*]:+ ${arch_option[*]}} from $mirror into $dir (log: $log)"
-      debootstrap ${arch_option[@]+"${arch_option[@]}"} --variant=minbase --include="$packages" \
-        "$suite" "$tmp" "$mirror" >"$log" 2>&1 ;;
-    *)
-      echo "== $suite for $arch unpacked from $mirror into $dir (log: $log)"
-      unpack_foreign "$tmp" "$suite" "$arch" "$mirror" "$packages" >"$log" 2>&1 ;;
-  esac || { echo "make_chroot: $dir failed (log: $log)" >&2; tail -20 "$log" >&2; return 1; }
+  echo "== $suite${arch_option[*]:+ ${arch_option[*]}} ($variant) from $mirror into $dir (log: $log)"
   {
-    rm -f "$tmp"/var/cache/apt/archives/*.deb &&
+    apt_install --no-install-recommends mmdebstrap arch-test &&
       # The suite's Release file may be older than its Valid-Until date.
+      mmdebstrap --mode=root --variant="$variant" ${arch_option[@]+"${arch_option[@]}"} \
+        --aptopt='Acquire::Check-Valid-Until "false"' ${required[@]+"${required[@]}"} \
+        --include="$(IFS=,; echo "$*")" "$suite" "$tmp" "$mirror" &&
+      { [ "$variant" != extract ] || made_by_maintainer_scripts "$tmp"; } &&
       echo 'Acquire::Check-Valid-Until "false";' >"$tmp/etc/apt/apt.conf.d/99termcols" &&
       { printf 'deb %s %s main\n' "$mirror" "$suite"; [ -z "$deb_src" ] || printf 'deb-src %s %s main\n' "$mirror" "$suite"; } \
         >"$tmp/etc/apt/sources.list" &&
       { [ -z "$deb_src" ] || chroot_run "$tmp" apt-get -q update; }
-  } >>"$log" 2>&1 || { echo "make_chroot: $dir failed (log: $log)" >&2; tail -20 "$log" >&2; return 1; }
+  } >"$log" 2>&1 || { echo "make_chroot: $dir failed (log: $log)" >&2; tail -20 "$log" >&2; return 1; }
   local ready
   ready="$suite $(cat "$tmp/etc/debian_version")"
   [ ! -e "$tmp/usr/bin/python3" ] || ready="$ready, $(chroot_run "$tmp" python3 -V)" || return 1
@@ -169,21 +171,11 @@ make_chroot() {
   mv "$tmp" "$dir"
 }
 
-# A foreign architecture's chroot, unpacked rather than installed: installing it ran every
-# maintainer script under the emulator (unpacking again, byte-compiling Python's library),
-# some eighteen minutes an architecture on two cores; unpacking the same packages, the
-# required ones and PACKAGES with their dependencies, takes under a minute. What the
-# scripts would have made that the jobs use is made here: the users and groups, the
-# alternatives' commands, the loader's cache. Python compiles its modules as they are
-# first imported.
-unpack_foreign() {
-  local dir=$1 suite=$2 arch=$3 mirror=$4 packages=$5
-  apt_install --no-install-recommends mmdebstrap arch-test || return 1
-  mmdebstrap --mode=root --variant=extract --architectures="$arch" '--include=?priority(required)' \
-    --include="$packages" "$suite" "$dir" "$mirror" || return 1
+# What an unpacked chroot's maintainer scripts would have made that the jobs use.
+made_by_maintainer_scripts() {
+  local dir=$1 pair
   cp "$dir/usr/share/base-passwd/passwd.master" "$dir/etc/passwd" &&
     cp "$dir/usr/share/base-passwd/group.master" "$dir/etc/group" || return 1
-  local pair
   for pair in awk:mawk which:which.debianutils cc:gcc c++:g++ pager:less; do
     [ ! -e "$dir/usr/bin/${pair#*:}" ] || ln -sf "${pair#*:}" "$dir/usr/bin/${pair%%:*}" || return 1
   done
