@@ -70,7 +70,10 @@ def profile(python: str, function: str, text: str, call: str, calls: int, work: 
         stderr=subprocess.DEVNULL,
     )
     listing = subprocess.run(
-        ["callgrind_annotate", "--inclusive=no", "--auto=no", "--threshold=100", out], check=True, capture_output=True, text=True
+        ["callgrind_annotate", "--inclusive=no", "--auto=no", "--threshold=100", out],
+        check=True,
+        capture_output=True,
+        text=True,
     ).stdout
     total = kernel = own = 0
     for row in listing.splitlines():
