@@ -161,3 +161,16 @@ def test_module_file_exports_only_the_init_function():
     ).stdout
     exported = {line.split()[-1] for line in out.splitlines() if line.split()[1:2] == ["T"]}
     assert exported == {"PyInit_termcols"}
+
+
+def test_small_answers_are_the_interpreters_own_ints():
+    # The interpreter keeps one object for each small int; an answer in that range must
+    # be it, whatever route builds it, and past it an int of the right value.
+    for n in range(300):
+        own = int(str(n))
+        text = "a" * n
+        answers = [termcols.calc_width(text), *termcols.calc_text_pos(text, 0, n, n)]
+        assert answers == [n, n, n]
+        if n <= 256:
+            assert all(a is own for a in answers), n
+    assert termcols.get_width(0x65E5) is int("2")
