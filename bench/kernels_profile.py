@@ -1,7 +1,10 @@
 """Where a call's instructions go, kernel against wrapper: callgrind collecting only
 inside the module's wrapper of one function (--toggle-collect), over CALLS calls of one
-real-language line each, then the self cost of every function split into the kernels'
-(termcols::kernels::) and the rest (the wrapper and the checked layer). Needs an
+real-language line each, then the self cost of every function split three ways: the
+kernels' walks (termcols::kernels::), the module's own code (the wrapper, the checked
+and text layers: every other termcols:: function), and the interpreter's (what the
+result costs to build: PyLong_FromSsize_t, PyTuple_New). "wrapper+checked" is the last
+two together, the figure earlier runs gave. Needs an
 unstripped build of the module (pip install -C install.strip=false .) in the
 interpreter given, and valgrind.
 
@@ -47,8 +50,8 @@ for _ in range({calls}):
 """
 
 
-def profile(python: str, function: str, text: str, call: str, calls: int, work: str) -> tuple[int, int, int]:
-    """(characters, kernel instructions, other instructions) a call."""
+def profile(python: str, function: str, text: str, call: str, calls: int, work: str) -> tuple[int, int, int, int]:
+    """(characters, kernel, module's own, interpreter's instructions) a call."""
     script = os.path.join(work, "case.py")
     with open(script, "w", encoding="utf-8") as f:
         f.write(SCRIPT.format(here=HERE, text=text, function=function, calls=calls, call=call))
@@ -67,9 +70,12 @@ def profile(python: str, function: str, text: str, call: str, calls: int, work: 
         stderr=subprocess.DEVNULL,
     )
     listing = subprocess.run(
-        ["callgrind_annotate", "--inclusive=no", "--threshold=100", out], check=True, capture_output=True, text=True
+        ["callgrind_annotate", "--inclusive=no", "--auto=no", "--threshold=100", out],
+        check=True,
+        capture_output=True,
+        text=True,
     ).stdout
-    total = kernel = 0
+    total = kernel = own = 0
     for row in listing.splitlines():
         m = re.match(r"\s*([\d,]+)\s+(?:\([^)]*\)\s+)?(.*)", row)
         if not m:
@@ -77,8 +83,10 @@ def profile(python: str, function: str, text: str, call: str, calls: int, work: 
         count = int(m.group(1).replace(",", ""))
         if "PROGRAM TOTALS" in row:
             total = count
-        elif "termcols::kernels::" in m.group(2):
+        elif re.search(r"termcols::kernels::(?!detail::)", m.group(2)):
             kernel += count
+        elif "termcols::" in m.group(2):
+            own += count
     chars = subprocess.run(
         [
             python,
@@ -91,7 +99,7 @@ def profile(python: str, function: str, text: str, call: str, calls: int, work: 
         capture_output=True,
         text=True,
     ).stdout.strip()
-    return int(chars), round(kernel / calls), round((total - kernel) / calls)
+    return int(chars), round(kernel / calls), round(own / calls), round((total - kernel - own) / calls)
 
 
 def main() -> int:
@@ -101,12 +109,13 @@ def main() -> int:
     args = parser.parse_args()
     kernel = os.environ.get("TERMCOLS_KERNEL", "the best here")
     print(f"callgrind, {args.calls} calls a line, kernel: {kernel}; instructions a call")
-    print(f"{'line':32} {'chars':>5} {'kernel':>7} {'a char':>7} {'wrapper+checked':>16}")
+    print(f"{'line':32} {'chars':>5} {'kernel':>7} {'a char':>7} {'module':>7} {'interp':>7} {'wrapper+checked':>16}")
     with tempfile.TemporaryDirectory() as work:
         for label, function, text, call in CASES:
-            chars, kernel_ir, rest = profile(args.python, function, text, call, args.calls, work)
+            chars, kernel_ir, own, interp = profile(args.python, function, text, call, args.calls, work)
             per = f"{kernel_ir / chars:7.1f}" if function == "calc_width" else f"{'—':>7}"
-            print(f"{label:32} {chars:5} {kernel_ir:7} {per} {rest:16}")
+            print(f"{label:32} {chars:5} {kernel_ir:7} {per} {own:7} {interp:7} {own + interp:16}")
+    print("module = the wrapper, checked and text layers' own code; interp = the interpreter's, building the result")
     return 0
 
 

@@ -470,6 +470,14 @@ def print_goals(per_call, units):
         peers = [c[k] for k in PEER_KEYS if k in c]
         if peers:
             goals.append(("%s: fastest peer >= 3x termcols" % name, min(peers) / c["termcols"], lambda x: x >= 3.0))
+    # The fourth kernels pass: the ASCII line against the no-op vector call of one
+    # argument (calc_width(text) beside fastcall_1), and every compiled peer 4x behind
+    # in instructions on every line, UTF-8 included.
+    floor_goal("calc_width ASCII line (80), text only", 1.3)
+    for name, c in per_call.items():
+        peers = [c[k] for k in PEER_KEYS if k in c]
+        if peers:
+            goals.append(("%s: fastest peer >= 4x termcols" % name, min(peers) / c["termcols"], lambda x: x >= 4.0))
     # The parser path against the tuple convention: the METH_VARARGS floor with the same
     # arguments plus the module's own work on the line.
     slow = per_call["calc_width ASCII line, int-subclass offsets"]

@@ -40,3 +40,12 @@ def test_the_mode_belongs_to_the_process():
         is None
     )
     assert termcols.get_byte_encoding() == "utf8"
+
+
+def test_small_answers_are_each_interpreters_own_ints():
+    code = (
+        "import termcols\n"
+        "assert all(termcols.calc_width('a' * n) is int(str(n)) for n in range(257))\n"
+        "assert all(c is int(str(n)) for n in range(257) for c in termcols.calc_text_pos('a' * n, 0, n, n))\n"
+    )
+    assert run(code) is None

@@ -168,3 +168,16 @@ def test_installed_version_names_the_unit_model():
     from importlib.metadata import version
 
     assert version("termcols").endswith("+utf16") == UTF16
+
+
+def test_small_answers_are_the_interpreters_own_ints():
+    # The interpreter keeps one object for each small int; an answer in that range must
+    # be it, whatever route builds it, and past it an int of the right value.
+    for n in range(300):
+        own = int(str(n))
+        text = "a" * n
+        answers = [termcols.calc_width(text), *termcols.calc_text_pos(text, 0, n, n)]
+        assert answers == [n, n, n]
+        if n <= 256:
+            assert all(a is own for a in answers), n
+    assert termcols.get_width(0x65E5) is int("2")

@@ -207,18 +207,33 @@ const Kernel* find_kernel(std::string_view name) noexcept {
 
 const char* pin_error() noexcept { return choice().error.text; }
 
-const Kernel& active_kernel() noexcept {
-    static const Kernel& chosen = []() -> const Kernel& {
-        const Choice& c = choice();
-        if (c.kernel == nullptr) {
-            // Callers that start with pin_error() never come here; any other program
-            // stops rather than measure with a kernel it did not ask for.
-            std::fprintf(stderr, "%s\n", c.error.text);
-            std::abort();
-        }
-        return *c.kernel;
-    }();
-    return chosen;
+namespace detail {
+
+constinit std::atomic<const Kernel*> chosen{nullptr};
+
+const Kernel& choose_kernel() noexcept {
+    const Choice& c = choice();
+    if (c.kernel == nullptr) {
+        // Callers that start with pin_error() never come here; any other program
+        // stops rather than measure with a kernel it did not ask for.
+        std::fprintf(stderr, "%s\n", c.error.text);
+        std::abort();
+    }
+    chosen.store(c.kernel, std::memory_order_release);
+    return *c.kernel;
 }
+
+namespace {
+
+// Made while the program or the module is loaded, before any of its calls: a pin that
+// cannot be honoured leaves it to pin_error() to refuse, and to choose_kernel() to stop
+// a program that never asked.
+[[maybe_unused]] const bool chosen_at_load = [] {
+    if (const Kernel* k = choice().kernel) chosen.store(k, std::memory_order_release);
+    return true;
+}();
+
+}  // namespace
+}  // namespace detail
 
 }  // namespace termcols::kernels

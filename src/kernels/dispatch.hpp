@@ -3,10 +3,12 @@
 // and the choice are in dispatch.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "base/portability.hpp"
 #include "base/types.hpp"
 
 #define TERMCOLS_KERNEL_STRING2(x) #x
@@ -51,9 +53,25 @@ const Kernel* find_kernel(std::string_view name) noexcept;
 // where it can or nothing is pinned. The module and the command refuse to start with it.
 const char* pin_error() noexcept;
 
-// The kernel every walk uses: the pinned one, or else the best available. Chosen on
-// the first call; a pin that pin_error() refuses ends the process with its message.
-const Kernel& active_kernel() noexcept;
+namespace detail {
+
+// The kernel chosen, stored once: while the program or the module is loaded (a static
+// initialiser of dispatch.cpp), or else by the first call that finds it null. It stays
+// null where the pin cannot be honoured.
+extern std::atomic<const Kernel*> chosen;
+
+TERMCOLS_COLD const Kernel& choose_kernel() noexcept;
+
+}  // namespace detail
+
+// The kernel every walk uses: the pinned one, or else the best available, chosen once
+// per process, so that a call pays one load for it. A pin that pin_error() refuses ends
+// the process with its message on the first use.
+inline const Kernel& active_kernel() noexcept {
+    if (const Kernel* k = detail::chosen.load(std::memory_order_acquire)) [[likely]]
+        return *k;
+    return detail::choose_kernel();
+}
 
 inline Offset text_width_str(const Kernel& k, const std::uint8_t* p, Offset n) noexcept {
     return k.text_width_ucs1(p, n);

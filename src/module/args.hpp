@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "base/portability.hpp"
 #include "module/declarations.hpp"
@@ -113,6 +114,12 @@ TERMCOLS_FORCE_INLINE bool take_all(PyObject* const* args, Py_ssize_t nargs, Fir
     return first.take(args[0]) && take_all(args + 1, nargs - 1, rest...);
 }
 
+// Takes every argument in its common shape, or declines.
+template <std::size_t... i, class... A>
+TERMCOLS_FORCE_INLINE bool take_every(PyObject* const* args, std::index_sequence<i...>, A&... a) noexcept {
+    return (a.take(args[i]) && ...);
+}
+
 // The parser's conversion, into values of its own handed back whole, so that no
 // variable of the caller's has its address taken and the common shapes keep theirs in
 // registers. Each starts as the caller's, which an optional argument left out keeps.
@@ -132,8 +139,13 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
     if (refuse_keywords(kwnames, function)) return false;
     // The common shapes have no side effects, so a call declined halfway can still go
     // to the parser whole.
-    if (nargs >= format.required && nargs <= Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) [[likely]]
+    if (nargs == Py_ssize_t{sizeof...(A)}) [[likely]] {
+        // Every argument given, the commonest call: no count to test at each.
+        if (take_every(args, std::index_sequence_for<A...>(), a...)) [[likely]]
+            return true;
+    } else if (nargs >= format.required && nargs < Py_ssize_t{sizeof...(A)} && take_all(args, nargs, a...)) {
         return true;
+    }
     const auto parsed = parse_values(format.text, args, nargs, a.value...);
     if (!parsed) return false;
     std::tie(a.value...) = *parsed;

@@ -42,7 +42,7 @@ TERMCOLS_COLD PyObject* refuse_by_bytes_accessor(PyObject* text) {
 PyObject* get_width(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
     IntArg ord;
     if (!convert<get_width>(args, nargs, kwnames, ord)) return nullptr;
-    return PyLong_FromLong(api::get_width(ord.value));
+    return new_int(api::get_width(ord.value));
 }
 
 // Only bytes: anything else, a str included, goes to the bytes accessor, which
@@ -174,6 +174,9 @@ int clear_doc(PyObject* module) { return PyObject_SetAttrString(module, "__doc__
 
 PyModuleDef_Slot termcols_slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(refuse_unusable_kernel)},
+#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
+    {Py_mod_exec, reinterpret_cast<void*>(take_small_ints)},
+#endif
 #if defined(PYPY_VERSION)
     {Py_mod_exec, reinterpret_cast<void*>(clear_doc)},
 #endif

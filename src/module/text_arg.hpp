@@ -6,6 +6,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "api/checked.hpp"
@@ -195,6 +196,36 @@ TERMCOLS_FORCE_INLINE bool report_fault(const Checked<T>& result) {
     return raise_fault(result.fault, result.function, result.argument);
 }
 
+#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
+// The interpreter's own ints 0..255, the objects its constructor answers for them,
+// taken once (take_small_ints, a Py_mod_exec slot, before any call): since 3.12 they
+// are immortal and shared by every interpreter of the process, so an answer among
+// them costs a load where the constructor costs a call.
+inline constexpr std::size_t small_int_count = 256;
+inline PyObject* small_ints[small_int_count];
+
+inline int take_small_ints(PyObject*) {
+    // Once per process, every interpreter's exec after the first waiting for it.
+    [[maybe_unused]] static const bool taken = [] {
+        for (std::size_t i = 0; i < small_int_count; ++i) small_ints[i] = PyLong_FromSize_t(i);
+        return true;
+    }();
+    return 0;
+}
+#endif
+
+// A new int, the very object PyLong_FromSsize_t gives.
+TERMCOLS_FORCE_INLINE PyObject* new_int(Py_ssize_t value) {
+#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
+    if (static_cast<std::size_t>(value) < small_int_count) [[likely]] {
+        PyObject* small = small_ints[value];
+        Py_INCREF(small);
+        return small;
+    }
+#endif
+    return PyLong_FromSsize_t(value);
+}
+
 // The results, the same objects the value builder makes: a new int, a new 2-tuple of
 // ints, or a new reference to True or False. One overload per kind of answer, so
 // that none depends on which integer type Offset is.
@@ -202,8 +233,8 @@ TERMCOLS_FORCE_INLINE PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) 
     PyObject* pair = PyTuple_New(2);
     if (pair == nullptr) [[unlikely]]
         return nullptr;
-    PyObject* a = PyLong_FromSsize_t(first);
-    PyObject* b = a ? PyLong_FromSsize_t(second) : nullptr;
+    PyObject* a = new_int(first);
+    PyObject* b = a ? new_int(second) : nullptr;
     if (b == nullptr) [[unlikely]] {
         Py_XDECREF(a);
         Py_DECREF(pair);
@@ -214,11 +245,9 @@ TERMCOLS_FORCE_INLINE PyObject* build_pair(Py_ssize_t first, Py_ssize_t second) 
     return pair;
 }
 
-TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Offset>& r) {
-    return report_fault(r) ? PyLong_FromSsize_t(r.value) : nullptr;
-}
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Offset>& r) { return report_fault(r) ? new_int(r.value) : nullptr; }
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DoubleByteClass>& r) {
-    return report_fault(r) ? PyLong_FromLong(static_cast<long>(r.value)) : nullptr;
+    return report_fault(r) ? new_int(static_cast<Py_ssize_t>(r.value)) : nullptr;
 }
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Decoded>& r) {
     return report_fault(r) ? build_pair(r.value.ord, r.value.next) : nullptr;
