@@ -144,7 +144,9 @@ make_chroot() {
   [ "$arch" = - ] || arch_option=(--architectures="$arch")
   case $arch in
     - | amd64 | i386) ;;
-    *) variant=extract required=('--include=?priority(required)') ;;
+    # Merged /usr as the installed chroots have it: the loader of this machine's
+    # compiler (native_compiler_binds) is found through /lib.
+    *) variant=extract required=('--include=?priority(required)' --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr) ;;
   esac
   mirror=$(debian_mirror) || return 1
   # Nothing is ever mounted below the partial folder (chroot_run's mounts end with its
