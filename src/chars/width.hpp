@@ -348,6 +348,172 @@ static_assert(derived_agree_at_bounds(), "a structure derived from width_table d
 
 }  // namespace detail
 
+// The low plane by the high byte of a unit, for the kernels that look a block's high
+// bytes up at once: each high byte has a base width (1 or 2, whichever most of its 256
+// units have) and the stretches of its units whose width differs from it, as pieces
+// of their delta to it. A high byte with pieces belongs to one of at most
+// max_high_byte_groups groups, each one high nibble and a set of low nibbles (so that
+// two 16-entry lookups, one a nibble, find a unit's group), and a block tests only the
+// pieces of the groups its units are in.
+inline constexpr std::size_t max_high_byte_groups = 8;
+
+struct HighBytePiece {
+    std::int32_t lo, hi;  // inclusive, inside the low plane
+    int delta;            // width less the base width of its high byte: -2, -1 or 1
+};
+
+namespace detail {
+
+struct HighByteLayout {
+    std::array<std::uint8_t, 256> base{};  // 1 or 2
+    std::array<std::int8_t, 256> group{};  // -1 where every unit measures the base
+    std::size_t groups = 0;
+    std::array<std::uint16_t, max_high_byte_groups> low_nibbles{};  // bit b: low nibble b
+    std::array<std::uint8_t, max_high_byte_groups> high_nibble{};
+    std::array<std::size_t, max_high_byte_groups + 1> first_piece{};  // group g: first_piece[g] .. [g + 1]
+    std::array<HighBytePiece, 1024> pieces{};
+    std::size_t piece_count = 0;
+};
+
+// The rows (row_list, the controls a row of their own) clipped to high byte h, each
+// given to f(lo, hi, width): a walk over rows, not units, so that every translation unit
+// that includes this builds it quickly.
+template <class F>
+constexpr void rows_of_high_byte(int h, F&& f) {
+    const std::int32_t first = h * 256, last = first + 255;
+    for (std::size_t i = 0; i < row_list.count; ++i) {
+        const Interval& r = row_list.rows[i];
+        if (r.hi < first || r.lo > last) continue;
+        f(r.lo < first ? first : r.lo, r.hi > last ? last : r.hi, r.width);
+    }
+}
+
+// The pieces of high byte h, appended to out from n (merged with a piece of the same
+// group, from first on, where they meet).
+constexpr std::size_t pieces_of(int h, int base, HighBytePiece* out, std::size_t first, std::size_t n) {
+    rows_of_high_byte(h, [&](std::int32_t lo, std::int32_t hi, int width) {
+        const int delta = width - base;
+        if (delta == 0) return;
+        if (n > first && out[n - 1].hi == lo - 1 && out[n - 1].delta == delta) out[n - 1].hi = hi;
+        else out[n++] = {lo, hi, delta};
+    });
+    return n;
+}
+
+constexpr HighByteLayout build_high_byte_layout() {
+    HighByteLayout l{};
+    std::array<std::size_t, 256> count{};  // pieces a high byte has alone
+    std::array<HighBytePiece, 256> scratch{};
+    for (int h = 0; h < 256; ++h) {
+        std::int32_t twos = 0, ones = 0;
+        rows_of_high_byte(h, [&](std::int32_t lo, std::int32_t hi, int width) {
+            if (width == 2) twos += hi - lo + 1;
+            if (width == 1) ones += hi - lo + 1;
+        });
+        l.base[h] = static_cast<std::uint8_t>(twos > ones ? 2 : 1);
+        count[h] = pieces_of(h, l.base[h], scratch.data(), 0, 0);
+    }
+    // One group a high nibble that has pieces; while groups are left, the group with
+    // the most pieces over more than one low nibble gives its first low nibble a group
+    // of its own.
+    for (int a = 0; a < 16; ++a) {
+        std::uint16_t bits = 0;
+        for (int b = 0; b < 16; ++b)
+            if (count[a * 16 + b] != 0) bits = static_cast<std::uint16_t>(bits | 1u << b);
+        if (bits == 0) continue;
+        if (l.groups == max_high_byte_groups) return {};  // too many: checked below
+        l.high_nibble[l.groups] = static_cast<std::uint8_t>(a);
+        l.low_nibbles[l.groups++] = bits;
+    }
+    const auto group_pieces = [&](std::size_t g) {
+        std::size_t n = 0;
+        for (int b = 0; b < 16; ++b)
+            if (l.low_nibbles[g] >> b & 1) n += count[l.high_nibble[g] * 16 + b];
+        return n;
+    };
+    while (l.groups < max_high_byte_groups) {
+        std::size_t pick = l.groups, most = 0;
+        for (std::size_t g = 0; g < l.groups; ++g)
+            if ((l.low_nibbles[g] & (l.low_nibbles[g] - 1)) != 0 && group_pieces(g) > most)
+                pick = g, most = group_pieces(g);
+        if (pick == l.groups) break;
+        const auto first = static_cast<std::uint16_t>(l.low_nibbles[pick] & -l.low_nibbles[pick]);
+        l.low_nibbles[pick] = static_cast<std::uint16_t>(l.low_nibbles[pick] & ~first);
+        l.high_nibble[l.groups] = l.high_nibble[pick];
+        l.low_nibbles[l.groups++] = first;
+    }
+    for (int h = 0; h < 256; ++h) l.group[h] = -1;
+    for (std::size_t g = 0; g < l.groups; ++g) {
+        l.first_piece[g] = l.piece_count;
+        for (int b = 0; b < 16; ++b) {
+            if (!(l.low_nibbles[g] >> b & 1)) continue;
+            const int h = l.high_nibble[g] * 16 + b;
+            l.group[h] = static_cast<std::int8_t>(g);
+            l.piece_count = pieces_of(h, l.base[h], l.pieces.data(), l.first_piece[g], l.piece_count);
+        }
+    }
+    for (std::size_t g = l.groups; g <= max_high_byte_groups; ++g) l.first_piece[g] = l.piece_count;
+    return l;
+}
+
+inline constexpr HighByteLayout high_byte_layout = build_high_byte_layout();
+
+}  // namespace detail
+
+inline constexpr std::size_t high_byte_groups = detail::high_byte_layout.groups;
+
+// The pieces, group by group: group g's are first_high_byte_piece[g] .. [g + 1].
+inline constexpr auto high_byte_pieces = [] {
+    std::array<HighBytePiece, detail::high_byte_layout.piece_count> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = detail::high_byte_layout.pieces[i];
+    return out;
+}();
+inline constexpr auto first_high_byte_piece = detail::high_byte_layout.first_piece;
+
+// Whether the high byte h measures its base width throughout, that base, and its group.
+constexpr int high_byte_base(int h) noexcept { return detail::high_byte_layout.base[h]; }
+constexpr int high_byte_group(int h) noexcept { return detail::high_byte_layout.group[h]; }
+
+namespace detail {
+
+// Every unit of the low plane: its high byte's base plus the pieces of its group that
+// hold it gives the plain search's width, and no piece of another group holds it.
+constexpr bool high_byte_layout_agrees() {
+    const HighByteLayout& l = high_byte_layout;
+    if (l.groups == 0 || l.groups > max_high_byte_groups) return false;
+    for (std::size_t g = 0; g < l.groups; ++g)
+        for (std::size_t i = l.first_piece[g]; i < l.first_piece[g + 1]; ++i)
+            for (std::int32_t h = l.pieces[i].lo >> 8; h <= l.pieces[i].hi >> 8; ++h)
+                if (l.group[h] != static_cast<int>(g)) return false;
+    // The plain search at each piece's ends and their neighbours, each high byte's
+    // ends, and each row bound with its neighbours; the native checks sweep every unit.
+    const auto agrees = [&](std::int32_t u) {
+        if (u < 0 || u > bmp_last) return true;
+        const int h = u >> 8, g = l.group[h];
+        int w = l.base[h];
+        if (g >= 0) {
+            if (l.high_nibble[g] != h >> 4 || !(l.low_nibbles[g] >> (h & 15) & 1)) return false;
+            for (std::size_t i = l.first_piece[g]; i < l.first_piece[g + 1]; ++i)
+                if (u >= l.pieces[i].lo && u <= l.pieces[i].hi) w += l.pieces[i].delta;
+        }
+        return w == lookup_width_linear(u);
+    };
+    for (std::size_t i = 0; i < l.piece_count; ++i)
+        for (std::int32_t u : {l.pieces[i].lo - 1, l.pieces[i].lo, l.pieces[i].hi, l.pieces[i].hi + 1})
+            if (!agrees(u)) return false;
+    for (std::int32_t h = 0; h < 256; ++h)
+        if (!agrees(h * 256) || !agrees(h * 256 + 255)) return false;
+    for (std::size_t i = 0; i < row_list.count; ++i)
+        for (std::int32_t u : {row_list.rows[i].lo - 1, row_list.rows[i].lo, row_list.rows[i].hi, row_list.rows[i].hi + 1})
+            if (!agrees(u)) return false;
+    for (std::size_t i = 0; i < l.piece_count; ++i)
+        if (l.pieces[i].delta < -2 || l.pieces[i].delta > 1 || l.pieces[i].delta == 0) return false;
+    return true;
+}
+static_assert(high_byte_layout_agrees(), "the high bytes' bases and pieces disagree with the plain search");
+
+}  // namespace detail
+
 static_assert(lookup_width(-1) == 1 && lookup_width(14) == 0 && lookup_width(127) == 0 && lookup_width(0x4E00) == 2 &&
               lookup_width(0x10FFFE) == 1 && lookup_width(0x7FFFFFFF) == 1);
 
