@@ -36,16 +36,6 @@
 #define TERMCOLS_FLATTEN
 #endif
 
-// Kept out of line where inlining would cost the caller more than the call: in the
-// kernels, a path whose constants would otherwise be hoisted into every call's set-up.
-#if defined(__GNUC__) || defined(__clang__)
-#define TERMCOLS_NOINLINE __attribute__((noinline))
-#elif defined(_MSC_VER)
-#define TERMCOLS_NOINLINE __declspec(noinline)
-#else
-#define TERMCOLS_NOINLINE
-#endif
-
 // Paths taken rarely (errors, the interpreter's parser), kept out of the hot code.
 #if defined(__GNUC__) || defined(__clang__)
 #define TERMCOLS_COLD __attribute__((noinline, cold))

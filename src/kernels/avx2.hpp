@@ -112,38 +112,6 @@ struct Units {
         const V d = _mm256_sub_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.lo.data())));
         return _mm256_cmpgt_epi16(d, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.last_key.data())));
     }
-    // Each lane's high byte looked up a nibble at a time (lane_constants.hpp), in the
-    // lane's high byte; its low byte looks up entry 0, which only the wide test sees, and
-    // stays below the 0x100 it tests for.
-    static constexpr bool classifies_high_bytes = true;
-    struct Classes {
-        V wide, groups;
-    };
-    static TERMCOLS_FORCE_INLINE __m256i table(const std::array<std::uint8_t, 64>& t) noexcept {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
-    }
-    static TERMCOLS_FORCE_INLINE Classes classify(V x) noexcept {
-        const HighByteNibbles& t = high_byte_nibbles;
-        const __m256i nibble = _mm256_set1_epi16(0x0F00);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble), low = _mm256_and_si256(x, nibble);
-        const __m256i wide = _mm256_and_si256(_mm256_shuffle_epi8(table(t.wide_high), high),
-                                              _mm256_shuffle_epi8(table(t.wide_low), low));
-        return {_mm256_cmpgt_epi16(wide, _mm256_set1_epi16(0xFF)),
-                _mm256_and_si256(_mm256_shuffle_epi8(table(t.group_high), high),
-                                 _mm256_shuffle_epi8(table(t.group_low), low))};
-    }
-    static TERMCOLS_FORCE_INLINE bool any_group(V groups) noexcept {
-        return !_mm256_testz_si256(groups, _mm256_set1_epi16(-0x100));
-    }
-    // The lanes' group bits or-ed together.
-    static TERMCOLS_FORCE_INLINE unsigned group_bits(V groups) noexcept {
-        __m128i o = _mm_or_si128(_mm256_castsi256_si128(groups), _mm256_extracti128_si256(groups, 1));
-        o = _mm_or_si128(o, _mm_unpackhi_epi64(o, o));
-        auto v = static_cast<std::uint64_t>(_mm_cvtsi128_si64(o));
-        v |= v >> 32;
-        v |= v >> 16;
-        return static_cast<unsigned>(v >> 8 & 0xFF);
-    }
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm256_set1_epi16(static_cast<short>(k)); }
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_at(lanes, rest)));

@@ -111,36 +111,6 @@ struct Units {
         const V d = _mm512_sub_epi16(x, _mm512_load_si512(r.lo.data()));
         return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(d, _mm512_load_si512(r.last_key.data())));
     }
-    // As in the AVX2 kernel (a byte shuffle within each 128 bits).
-    static constexpr bool classifies_high_bytes = true;
-    struct Classes {
-        V wide, groups;
-    };
-    static TERMCOLS_FORCE_INLINE __m512i table(const std::array<std::uint8_t, 64>& t) noexcept {
-        return _mm512_load_si512(t.data());
-    }
-    static TERMCOLS_FORCE_INLINE Classes classify(V x) noexcept {
-        const HighByteNibbles& t = high_byte_nibbles;
-        const __m512i nibble = _mm512_set1_epi16(0x0F00);
-        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble), low = _mm512_and_si512(x, nibble);
-        const __m512i wide = _mm512_and_si512(_mm512_shuffle_epi8(table(t.wide_high), high),
-                                              _mm512_shuffle_epi8(table(t.wide_low), low));
-        return {_mm512_movm_epi16(_mm512_cmpgt_epi16_mask(wide, _mm512_set1_epi16(0xFF))),
-                _mm512_and_si512(_mm512_shuffle_epi8(table(t.group_high), high),
-                                 _mm512_shuffle_epi8(table(t.group_low), low))};
-    }
-    static TERMCOLS_FORCE_INLINE bool any_group(V groups) noexcept {
-        return _mm512_test_epi16_mask(groups, _mm512_set1_epi16(-0x100)) != 0;
-    }
-    static TERMCOLS_FORCE_INLINE unsigned group_bits(V groups) noexcept {
-        const __m256i h = _mm256_or_si256(_mm512_castsi512_si256(groups), _mm512_extracti64x4_epi64(groups, 1));
-        __m128i o = _mm_or_si128(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-        o = _mm_or_si128(o, _mm_unpackhi_epi64(o, o));
-        auto v = static_cast<std::uint64_t>(_mm_cvtsi128_si64(o));
-        v |= v >> 32;
-        v |= v >> 16;
-        return static_cast<unsigned>(v >> 8 & 0xFF);
-    }
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm512_set1_epi16(static_cast<short>(k)); }
     static TERMCOLS_FORCE_INLINE __mmask32 last_lanes(Offset rest) noexcept {
         return static_cast<__mmask32>(~std::uint32_t{0} << (lanes - rest));

@@ -4,7 +4,6 @@
 
 namespace termcols::kernels {
 
-const std::array<KeyedRange, high_byte_pieces.size()> keyed_high_byte_pieces = keyed(high_byte_pieces);
 const std::array<KeyedRange, high_ranges.size()> keyed_high_ranges = keyed(high_ranges);
 const std::array<KeyedRange, low_zero_ranges.size()> keyed_low_zero_ranges = keyed(low_zero_ranges);
 

@@ -79,7 +79,6 @@ struct Units {
         if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return Planes::low;
         return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? Planes::high : Planes::both;
     }
-    static constexpr bool classifies_high_bytes = false;  // the range tests, not measured against a lookup here
     static constexpr bool masks_outside = false;
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return vdupq_n_u16(static_cast<std::uint16_t>(k)); }
     template <const auto& ranges, std::size_t i>

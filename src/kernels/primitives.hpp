@@ -63,10 +63,6 @@ concept BytePrimitives = requires(const std::uint8_t* p, typename B::V v) {
 //                      the order load16 and narrow give
 //   and_, add, sub     lane arithmetic
 //   sum(v)             the signed sum of the lanes
-//   classifies_high_bytes  whether classify(v) gives, from the lanes' high bytes
-//                      (chars/width.hpp, lane_constants.hpp), .wide, all ones in the lanes
-//                      of base width 2, and .groups, whose any_group(groups) says whether
-//                      a lane is in a group and group_bits(groups) in which (bit g: group g)
 template <class U>
 concept UnitPrimitives = requires(const std::uint16_t* p16, const std::uint32_t* p32, typename U::V v,
                                   typename U::Raw r, std::int32_t k, Offset n) {
@@ -87,14 +83,6 @@ concept UnitPrimitives = requires(const std::uint16_t* p16, const std::uint32_t*
     { U::add(v, v) } -> std::same_as<typename U::V>;
     { U::sub(v, v) } -> std::same_as<typename U::V>;
     { U::sum(v) } -> std::convertible_to<Offset>;
-    requires std::same_as<decltype(U::classifies_high_bytes), const bool>;
-    requires !U::classifies_high_bytes || requires(typename U::Classes c) {
-        { U::classify(v) } -> std::same_as<typename U::Classes>;
-        { c.wide } -> std::convertible_to<typename U::V>;
-        { c.groups } -> std::convertible_to<typename U::V>;
-        { U::any_group(c.groups) } -> std::same_as<bool>;
-        { U::group_bits(c.groups) } -> std::same_as<unsigned>;
-    };
 };
 
 // What a kernel that gathers runs of 3-byte characters adds to its unit primitives:

@@ -102,7 +102,6 @@ struct Units {
     }
     // The flipped lane less lo is the flipped difference: one signed compare tests it
     // unsigned against hi - lo, both bounds read from memory (lane_constants.hpp).
-    static constexpr bool classifies_high_bytes = false;  // no byte shuffle before SSSE3
     static constexpr bool masks_outside = true;
     template <const auto& ranges, std::size_t i>
     static TERMCOLS_FORCE_INLINE V outside(V x) noexcept {

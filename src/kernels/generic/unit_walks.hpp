@@ -43,63 +43,9 @@ TERMCOLS_FORCE_INLINE Units::V range_deltas(Units::V x) noexcept {
     return range_deltas_of<Units, ranges>(x, std::make_index_sequence<ranges.size()>{});
 }
 
-// The pieces of one group of high bytes (chars/width.hpp), first .. first + count:
-// each lane's delta to its high byte's base width where one holds it. A delta of 2 is
-// the lane's mask taken twice.
-template <class U, const auto& pieces, std::size_t first, std::size_t... I>
-TERMCOLS_FORCE_INLINE typename U::V piece_deltas_of(typename U::V x, std::index_sequence<I...>) noexcept {
-    const auto times = [](typename U::V d, typename U::V m, int k) {
-        for (int j = 0; j < (k < 0 ? -k : k); ++j) d = k < 0 ? U::sub(d, m) : U::add(d, m);
-        return d;
-    };
-    if constexpr (U::masks_outside) {
-        typename U::V d = U::splat((0 + ... + pieces[first + I].delta));
-        ((d = times(d, U::template outside<pieces, first + I>(x), pieces[first + I].delta)), ...);
-        return d;
-    } else {
-        typename U::V d = U::zero();
-        ((d = times(d, U::template in_range<pieces, first + I>(x), -pieces[first + I].delta)), ...);
-        return d;
-    }
-}
-
-template <class U, std::size_t g>
-TERMCOLS_FORCE_INLINE typename U::V group_deltas(typename U::V x) noexcept {
-    constexpr std::size_t first = first_high_byte_piece[g], count = first_high_byte_piece[g + 1] - first;
-    return piece_deltas_of<U, high_byte_pieces, first>(x, std::make_index_sequence<count>{});
-}
-
-// The pieces of the groups a block's units are in, out of line: inlined, the
-// compilers hoist every piece's bounds into the set-up of each call, which costs a short
-// text more than the call does.
-template <class U, std::size_t... G>
-TERMCOLS_NOINLINE typename U::V group_deltas_of(typename U::V x, typename U::V groups,
-                                                std::index_sequence<G...>) noexcept {
-    const unsigned present = U::group_bits(groups);
-    typename U::V d = U::zero();
-    ((d = present >> G & 1 ? U::add(d, group_deltas<U, G>(x)) : d), ...);
-    return d;
-}
-
-// A block by its units' high bytes: the base widths from one lookup, and the pieces
-// only of the groups its units are in, none where every unit's high byte measures its
-// base throughout (CJK text, most of the BMP).
-template <class U>
-TERMCOLS_FORCE_INLINE typename U::V classified_deltas(typename U::V x) noexcept {
-    using Groups = std::make_index_sequence<high_byte_groups>;
-    const typename U::Classes c = U::classify(x);
-    const typename U::V d = U::sub(U::zero(), c.wide);
-    if (!U::any_group(c.groups)) return d;
-    return U::add(d, group_deltas_of<U>(x, c.groups, Groups{}));
-}
-
 // A block in the low plane needs its few zero-width ranges alone, a block wholly
-// above it (CJK text) the others alone, a mixed block both; a kernel that looks high
-// bytes up takes them instead.
-template <class U = Units>
-TERMCOLS_FORCE_INLINE typename U::V plane_deltas(typename U::V x) noexcept {
-    if constexpr (U::classifies_high_bytes)
-        return classified_deltas<U>(x);
+// above it (CJK text) the others alone, a mixed block both.
+TERMCOLS_FORCE_INLINE Units::V plane_deltas(Units::V x) noexcept {
     switch (Units::planes(x, low_plane_bound)) {
     case Planes::low:
         return range_deltas<low_zero_ranges>(x);
