@@ -58,9 +58,22 @@ inline int zero_in_last(const std::uint8_t* p, Offset n, Offset rest) noexcept {
     return platform::count_bits(zero >> ((Bytes::lanes - rest) * Bytes::bits)) / Bytes::bits;
 }
 
+// Up to this many blocks of 32 bytes or more (a line), each block's bytes of width 0
+// are counted from its bit mask: no lanes to set up and sum, which cost a short text
+// more than its blocks. Narrower blocks keep to the lanes: for them the extra test
+// cost more than it saved (bench/kernels_callgrind.py).
+inline constexpr Offset few_blocks = 4;
+
 inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
     if (n < Bytes::lanes) return shorter::text_width_str(p, n);
     const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
+    if (Bytes::lanes >= 32 && blocks <= few_blocks) {
+        // Its own last block, so that the compilers build the bounds once for both.
+        Offset zeros = 0;
+        for (Offset b = 0; b < blocks; ++b)
+            zeros += platform::count_bits(zero_bits(Bytes::load(p + b * Bytes::lanes))) / Bytes::bits;
+        return n - zeros - (rest == 0 ? 0 : zero_in_last(p, n, rest));
+    }
     return n - count_zero(p, blocks) - (rest == 0 ? 0 : zero_in_last(p, n, rest));
 }
 
