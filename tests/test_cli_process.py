@@ -115,6 +115,14 @@ def test_broken_pipe_is_a_write_error_where_sigpipe_was_ignored(args):
     assert (done.stdout[1:], done.stderr) == (b" 1\n", b"termcols: write error: Broken pipe\n")
 
 
+def signals_as_a_terminal_leaves_them():
+    """For a child's preexec_fn: a runner started as a background job or under nohup
+    has SIGINT or SIGHUP ignored, and an ignored signal is inherited; the child starts
+    with them at their default, as from a terminal's shell."""
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, signal.SIG_DFL)
+
+
 def big_input(tmp_path):
     big = tmp_path / "big"
     big.write_bytes(("日本語のテキスト e\u0301 " * 40 + "\n").encode() * 20_000)
@@ -126,7 +134,11 @@ def big_input(tmp_path):
 def test_a_signal_ends_it_by_the_signal_quietly(sig, phase, tmp_path):
     if phase == "waiting for input":
         proc = subprocess.Popen(
-            [TERMCOLS, "width"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+            [TERMCOLS, "width"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            preexec_fn=signals_as_a_terminal_leaves_them,
         )
         proc.stdin.write(b"abc\n")
         proc.stdin.flush()
@@ -136,10 +148,15 @@ def test_a_signal_ends_it_by_the_signal_quietly(sig, phase, tmp_path):
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
+            preexec_fn=signals_as_a_terminal_leaves_them,
         )
     assert proc.stdout.read(1)
     proc.send_signal(sig)
     time.sleep(0.05)
+    # A program the signal failed to end then ends at the end of its input, and fails
+    # the test rather than hang it.
+    if proc.stdin:
+        proc.stdin.close()
     proc.stdout.close()
     stderr = proc.stderr.read()
     assert (proc.wait(timeout=60), stderr) == (-sig, b"")
@@ -150,7 +167,11 @@ def test_an_interrupt_stops_the_shell_loop_that_runs_it():
     # child that caught SIGINT and exited, and stops after one that SIGINT ended.
     script = 'for i in 1 2 3; do echo "start $i"; "$0" width </dev/zero; echo "went on $i"; done'
     proc = subprocess.Popen(
-        ["bash", "-c", script, TERMCOLS], stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True
+        ["bash", "-c", script, TERMCOLS],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        start_new_session=True,
+        preexec_fn=signals_as_a_terminal_leaves_them,
     )
     try:
         assert proc.stdout.readline() == b"start 1\n"
