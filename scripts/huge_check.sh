@@ -15,5 +15,9 @@ vpy="$work/venv/bin/python"
 report=()
 [ -z "${TERMCOLS_REPORT_DIR:-}" ] || report=(--junitxml="$TERMCOLS_REPORT_DIR/huge-$(basename "$work").xml")
 cd "$work"  # nothing in the source tree may shadow the installed module
+# Two clones' CI on one machine: the second waits, where it would find the memory taken
+# and skip the tests.
+exec 9>/run/termcols-huge.lock
+flock 9
 TERMCOLS_HUGE_TESTS=1 "$vpy" -m pytest -p no:cacheprovider -q -rs --durations=5 ${report[@]+"${report[@]}"} \
   "$root/tests/test_past_2_31.py" "$root/tests/test_cli.py::test_columns_past_a_32_bit_int"
