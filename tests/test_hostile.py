@@ -17,7 +17,7 @@ import re
 import pytest
 import termcols
 
-from conftest import MODES, PARAMS, huge_text_skip
+from conftest import MODES, PARAMS
 
 TEXT_FUNCTIONS = [name for name, params in PARAMS.items() if params[:1] == ("text",)]
 
@@ -374,18 +374,3 @@ def test_keyword_arguments(probe, mode, name):
         assert got[:2] == ("raised", TypeError), (name, kwargs, got)
 
 
-# 2^30 wide characters sum to 2^31 columns: the last one must be refused because it
-# would pass pref_col, not taken because the running column wrapped negative.
-@pytest.mark.parametrize(
-    "unit,expected_pos,text_gib",
-    [("\u65e5", 2**30 - 1, 2), (b"\xe6\x97\xa5", 3 * (2**30 - 1), 3)],
-    ids=["str", "utf8"],
-)
-def test_column_search_at_the_limit_of_a_32_bit_column(unit, expected_pos, text_gib):
-    reason = huge_text_skip(text_gib * 2**30, 8 * 2**30)  # room beside the text for the interpreter
-    if reason:
-        pytest.skip(reason)
-    text = unit * 2**30
-    got = termcols.calc_text_pos(text, 0, len(text), 2**31 - 1)
-    del text  # a failure report must not try to show it
-    assert got == (expected_pos, 2**31 - 2)

@@ -1,6 +1,7 @@
 """Texts longer than 2**31 units, in every storage kind and as UTF-8: the widths the
-kernels sum must not wrap at 32 bits. Each text takes 2 to 9 GiB, so the tests run
-only when TERMCOLS_HUGE_TESTS=1 and the machine has the memory free.
+kernels sum must not wrap at 32 bits, nor the running column of a search that reaches
+2**31 columns. Each text takes 2 to 12 GiB, so the tests run only when
+TERMCOLS_HUGE_TESTS=1 and the machine has the memory free.
 
 The expected values are counts: N letters of width 1 and one character whose width a
 plain search of the published table rows gives.
@@ -55,3 +56,21 @@ def test_utf8_width_and_search_past_2_31():
     termcols.set_byte_encoding("utf8")
     assert termcols.calc_width(data) == 2 + N
     assert termcols.calc_text_pos(data, 0, len(data), 2**31 - 1) == (2**31 - 1 + 2, 2**31 - 1)
+
+
+# 2^30 wide characters sum to 2^31 columns: the last one must be refused because it
+# would pass pref_col, not taken because the running column wrapped negative.
+@pytest.mark.parametrize(
+    "unit, expected_pos",
+    [
+        pytest.param("\u65e5", 2**30 - 1, marks=needs(8), id="str"),
+        pytest.param(b"\xe6\x97\xa5", 3 * (2**30 - 1), marks=needs(8), id="utf8"),
+    ],
+)
+def test_column_search_at_the_limit_of_a_32_bit_column(unit, expected_pos):
+    if isinstance(unit, bytes):
+        termcols.set_byte_encoding("utf8")
+    text = unit * 2**30
+    got = termcols.calc_text_pos(text, 0, len(text), 2**31 - 1)
+    del text  # a failure report must not try to show it
+    assert got == (expected_pos, 2**31 - 2)
