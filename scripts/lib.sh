@@ -9,7 +9,7 @@
 #   chroot_run [-b PATH]... [-C DIR] ROOT [NAME=VALUE...] COMMAND...   a command in it
 #   gnu_triplet ARCH                           a Debian architecture's GNU triplet
 #   native_compiler_binds ROOT ARCH            chroot_run's -b for this machine's cross GCC
-#   new_venv PYTHON DIR [PIP_ARGUMENT...]      a fresh venv, its pip upgraded
+#   new_venv PYTHON DIR [PIP_ARGUMENT...]      a fresh venv with PIP_ARGUMENTs installed
 #   build_wheel PYTHON SOURCE OUTDIR [PIP_ARGUMENT...]   a wheel of SOURCE, its path printed
 #
 # Every function returns a failing status rather than exit (apt_install exits only the
@@ -217,26 +217,30 @@ native_compiler_binds() {
   done
 }
 
-# A fresh venv at DIR made by PYTHON, its pip upgraded, and PIP_ARGUMENTs (packages,
-# wheels, -r files) installed into it, binary wheels preferred: where the newest
-# hypothesis has no wheel (free-threaded CPython, PyPy 3.11) its sdist wants a Rust
-# toolchain and crates that cannot be fetched here.
+# A fresh venv at DIR made by PYTHON, and PIP_ARGUMENTs (packages, wheels, -r files)
+# installed into it, binary wheels preferred: where the newest hypothesis has no wheel
+# (free-threaded CPython, PyPy 3.11) its sdist wants a Rust toolchain and crates that
+# cannot be fetched here. Its pip is the interpreter's own (23.0.1 at the oldest),
+# not upgraded: under emulation an upgrade took some forty seconds a venv.
 new_venv() {
   local py=$1 dir=$2
   shift 2
   rm -rf "$dir"
   "$py" -m venv "$dir" || return 1
-  "$dir/bin/python" "${pip_quiet[@]}" install --upgrade pip || return 1
   [ $# -eq 0 ] || "$dir/bin/python" "${pip_quiet[@]}" install --prefer-binary "$@"
 }
 
 # Builds the wheel of the project at SOURCE into OUTDIR with PYTHON's pip (in an isolated
-# build environment; PIP_ARGUMENTs such as -Cbuild-dir=... or -Ccmake.define.X=Y go to pip
-# wheel) and prints the wheel's path.
+# build environment; PIP_ARGUMENTs such as --config-settings=build-dir=... go to pip
+# wheel: pip has had the long form since 22.1, its short -C only since 23.1) and prints
+# the wheel's path.
 build_wheel() {
-  local py=$1 src=$2 out=$3
+  local py=$1 src=$2 out=$3 launcher=()
   shift 3
-  "$py" "${pip_quiet[@]}" wheel --no-deps "$@" -w "$out" "$src" >&2 || return 1
+  # Most of a build is the kernels and the command, which no interpreter's headers
+  # touch: with ccache on PATH (CI installs it), every wheel after the first reuses them.
+  ! command -v ccache >/dev/null || launcher=(--config-settings=cmake.define.CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  "$py" "${pip_quiet[@]}" wheel --no-deps ${launcher[@]+"${launcher[@]}"} "$@" -w "$out" "$src" >&2 || return 1
   local wheels=("$out"/termcols-*.whl)
   if [ ${#wheels[@]} -ne 1 ] || [ ! -e "${wheels[0]}" ]; then
     echo "build_wheel: no single wheel in $out" >&2

@@ -23,8 +23,8 @@ echo "== CPython $ver, build: TERMCOLS_SANITIZE=ON"
 
 new_venv "$py" "$work/venv"
 vpy="$work/venv/bin/python"
-wheel=$(build_wheel "$vpy" "$root" "$work/dist" -Cbuild-dir="$work/cmake" -Ccmake.build-type=RelWithDebInfo \
-  -Ccmake.define.TERMCOLS_SANITIZE=ON)
+wheel=$(build_wheel "$vpy" "$root" "$work/dist" --config-settings=build-dir="$work/cmake" \
+  --config-settings=cmake.build-type=RelWithDebInfo --config-settings=cmake.define.TERMCOLS_SANITIZE=ON)
 "$vpy" "${pip_quiet[@]}" install --prefer-binary "$wheel" -r "$root/tests/requirements.txt"
 
 # The module was linked against g++'s runtimes; preload those very files.
