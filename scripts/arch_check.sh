@@ -31,15 +31,13 @@ esac
 bash "$root/scripts/arch_chroots.sh" "$arch"
 . "$root/scripts/lib.sh"
 
-case $arch in
-  i386) ;;
-  *)
-    if [ -n "$(native_compiler_binds "${TERMCOLS_CI_ROOT:-/opt/termcols-ci}/$arch" "$arch")" ]; then
-      echo "== $arch: g++ there is this machine's cross GCC of the chroot's version, running natively"
-    else
-      echo "== $arch: g++ there is the chroot's own, emulated"
-    fi ;;
-esac
+if runs_natively "$arch"; then
+  :
+elif [ -n "$(native_compiler_binds "${TERMCOLS_CI_ROOT:-/opt/termcols-ci}/$arch" "$arch")" ]; then
+  echo "== $arch: g++ there is this machine's cross GCC of the chroot's version, running natively"
+else
+  echo "== $arch: g++ there is the chroot's own, emulated"
+fi
 
 in_chroot=(bash "$root/scripts/with_qemu.sh" "$arch" ${personality[@]+"${personality[@]}"}
   bash "$root/scripts/in_chroot.sh" "$arch")
@@ -63,11 +61,10 @@ start=$SECONDS
 # build: each would add some ten minutes a job. i386 runs natively and runs them all.
 # The properties also run a tenth of their examples there (each example of the command's
 # starts emulated processes); the native jobs run them at full count.
-case $arch in
-  i386) extra=() ;;
-  *) extra=(TERMCOLS_NATIVE_CHECKS="${TERMCOLS_NATIVE_CHECKS:-0}" TERMCOLS_UTF16_CHECK="${TERMCOLS_UTF16_CHECK:-0}"
-    TERMCOLS_EXAMPLES_SCALE="${TERMCOLS_EXAMPLES_SCALE:-0.1}") ;;
-esac
+extra=()
+runs_natively "$arch" ||
+  extra=(TERMCOLS_NATIVE_CHECKS="${TERMCOLS_NATIVE_CHECKS:-0}" TERMCOLS_UTF16_CHECK="${TERMCOLS_UTF16_CHECK:-0}"
+    TERMCOLS_EXAMPLES_SCALE="${TERMCOLS_EXAMPLES_SCALE:-0.1}")
 "${in_chroot[@]}" env TERMCOLS_EXPECT_UNITS=codepoints PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} --durations=10" \
   ${extra[@]+"${extra[@]}"} bash "$root/scripts/test.sh" python3
 

@@ -36,7 +36,7 @@ make_one() {
 
 foreign=()
 for arch in "$@"; do
-  case $arch in i386 | amd64) ;; *) foreign+=("$arch") ;; esac
+  runs_natively "$arch" || foreign+=("$arch")
 done
 # The foreign chroots compile with this machine's cross GCC (lib.sh's
 # native_compiler_binds): where the distribution has none of the chroot's version, they

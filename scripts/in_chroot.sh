@@ -37,8 +37,7 @@ for f in /etc/pip.conf /etc/xdg/pip /etc/ssl/certs "${PIP_FIND_LINKS:-}"; do
 done
 case $PWD in "$root"*) cwd=$PWD ;; *) cwd=$root ;; esac
 . "$root/scripts/lib.sh"
-case $name in
-  sid | i386 | amd64) ;;
-  *) mapfile -t compiler < <(native_compiler_binds "$chroot" "$name") && binds+=(${compiler[@]+"${compiler[@]}"}) ;;
-esac
+if ! runs_natively "$name"; then
+  mapfile -t compiler < <(native_compiler_binds "$chroot" "$name") && binds+=(${compiler[@]+"${compiler[@]}"})
+fi
 chroot_run "${binds[@]}" -C "$cwd" "$chroot" "${passed[@]}" "$@"

@@ -58,9 +58,12 @@ free_threaded() {
   (
     set -e
     cd "$src"
-    ./configure --prefix="$prefix" --disable-gil --with-ensurepip=install --disable-test-modules
+    # No pip in the prefix (each venv gets its own from ensurepip), and the standard
+    # library compiled at its top level only: its packages compile as they are first
+    # imported, where compiling all of it at three optimization levels took minutes.
+    ./configure --prefix="$prefix" --disable-gil --with-ensurepip=no --disable-test-modules
     make -j"$jobs"
-    make install
+    make install COMPILEALL_OPTS="-j0 -l"
   ) >"$log" 2>&1 || { tail -30 "$log" >&2; return 1; }
   "$prefix/bin/python${minor}t" -c 'import sys, ssl, zlib; assert not sys._is_gil_enabled()' || return 1
   basename "$orig" >"$prefix/.termcols-ready"

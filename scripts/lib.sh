@@ -7,6 +7,7 @@
 #   debian_mirror                              this machine's own Debian archive
 #   make_chroot [--sources] DIR SUITE ARCH LOG PACKAGE...   a Debian chroot made at DIR
 #   chroot_run [-b PATH]... [-C DIR] ROOT [NAME=VALUE...] COMMAND...   a command in it
+#   runs_natively ARCH                         whether ARCH's chroot needs no emulator here
 #   gnu_triplet ARCH                           a Debian architecture's GNU triplet
 #   native_compiler_binds ROOT ARCH            chroot_run's -b for this machine's cross GCC
 #   new_venv PYTHON DIR [PIP_ARGUMENT...]      a fresh venv with PIP_ARGUMENTs installed
@@ -142,12 +143,10 @@ make_chroot() {
   shift 4
   local tmp="$dir.partial" mirror arch_option=() variant=minbase required=()
   [ "$arch" = - ] || arch_option=(--architectures="$arch")
-  case $arch in
-    - | amd64 | i386) ;;
-    # Merged /usr as the installed chroots have it: the loader of this machine's
-    # compiler (native_compiler_binds) is found through /lib.
-    *) variant=extract required=('--include=?priority(required)' --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr) ;;
-  esac
+  # Merged /usr as the installed chroots have it: the loader of this machine's compiler
+  # (native_compiler_binds) is found through /lib.
+  runs_natively "$arch" ||
+    { variant=extract required=('--include=?priority(required)' --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr); }
   mirror=$(debian_mirror) || return 1
   # Nothing is ever mounted below the partial folder (chroot_run's mounts end with its
   # command), so a leftover of a failed run can go.
@@ -182,6 +181,12 @@ made_by_maintainer_scripts() {
     [ ! -e "$dir/usr/bin/${pair#*:}" ] || ln -sf "${pair#*:}" "$dir/usr/bin/${pair%%:*}" || return 1
   done
   chroot_run "$dir" /sbin/ldconfig
+}
+
+# Whether a chroot of ARCH runs on this x86-64 machine without an emulator: its own
+# architecture (also given as -, or as sid, whose chroot is this machine's) and i386.
+runs_natively() {
+  case $1 in - | sid | amd64 | i386) return 0 ;; *) return 1 ;; esac
 }
 
 gnu_triplet() {

@@ -20,18 +20,19 @@ set -euo pipefail
 IFS=, read -r -a arches <<<"$1"
 shift
 
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 fs=/proc/sys/fs/binfmt_misc
 state=/run/termcols-binfmt
 mkdir -p "$state"
 
 qemu_name() {  # Debian architecture -> qemu's name for it; empty where it runs natively
+  ! runs_natively "$1" || return 0
   case $1 in
     arm64) echo aarch64 ;;
     armhf | armel) echo arm ;;
     s390x) echo s390x ;;
     ppc64el) echo ppc64le ;;
     riscv64) echo riscv64 ;;
-    i386 | amd64) echo ;;
     *) echo "with_qemu.sh: no emulator known for $1" >&2; return 2 ;;
   esac
 }
@@ -44,7 +45,6 @@ done
 [ ${#names[@]} -gt 0 ] || exec "$@"
 
 if ! [ -e "/usr/lib/binfmt.d/qemu-${names[0]}.conf" ]; then
-  . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
   apt_install --no-install-recommends qemu-user-static
 fi
 

@@ -372,5 +372,3 @@ def test_keyword_arguments(probe, mode, name):
         positional = base[: len(base) - len(kwargs)] if set(kwargs) <= set(params) else base
         got = probe(name, *positional, **kwargs)
         assert got[:2] == ("raised", TypeError), (name, kwargs, got)
-
-
