@@ -268,6 +268,20 @@ def runs_in(job):
     return f"runs in CI job {job}"
 
 
+# The command is the same program whichever interpreter its wheel was made for: a job
+# run with TERMCOLS_COMMAND_TESTS=0 leaves its tests to the jobs that run them.
+COMMAND_TEST_MODULES = {"test_cli", "test_cli_process", "test_cli_coreutils"}
+
+
+def pytest_collection_modifyitems(config, items):
+    if os.environ.get("TERMCOLS_COMMAND_TESTS", "1") != "0":
+        return
+    for item in items:
+        if item.module.__name__ in COMMAND_TEST_MODULES:
+            job = "cpython-3.14" if item.module.__name__ == "test_cli_coreutils" else CPYTHON_JOB  # sid's fold
+            item.add_marker(pytest.mark.skip(reason=f"the command is the same in every wheel; {runs_in(job)}"))
+
+
 def available_memory():
     try:
         with open("/proc/meminfo") as f:

@@ -6,9 +6,10 @@ identical, with -s and without.
 The fold to compare with is the command in TERMCOLS_COLUMN_FOLD (split as a shell
 would; `bash scripts/in_sid.sh fold` reaches the sid chroot's from this machine), else
 the `fold` on PATH when it is coreutils 9.10 or later. CI sets no TERMCOLS_COLUMN_FOLD:
-these run in the jobs whose suite runs inside the sid chroot (cpython-3.14, pypy-3.11),
-where `fold` is sid's. coreutils' own tests of fold and cut run against the command in
-the coreutils-suites job (scripts/coreutils_suites.sh).
+these run in cpython-3.14, whose suite runs inside the sid chroot, where `fold` is sid's
+(pypy-3.11 runs there too, but leaves the command's tests to the jobs that run them).
+coreutils' own tests of fold and cut run against the command in the coreutils-suites
+job (scripts/coreutils_suites.sh).
 """
 
 import os
@@ -30,13 +31,13 @@ def column_fold():
     named = os.environ.get("TERMCOLS_COLUMN_FOLD")
     command = shlex.split(named) if named else (["fold"] if shutil.which("fold") else None)
     if command is None:
-        return None, "no fold on PATH and no TERMCOLS_COLUMN_FOLD (CI runs these in cpython-3.14 and pypy-3.11)"
+        return None, "no fold on PATH and no TERMCOLS_COLUMN_FOLD (CI runs these in cpython-3.14)"
     done = subprocess.run([*command, "--version"], capture_output=True, text=True, env=ENV, timeout=120)
     found = re.search(r"\(GNU coreutils\) (\d+)\.(\d+)", done.stdout)
     if not found or (int(found.group(1)), int(found.group(2))) < (9, 10):
         return None, (
             f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD"
-            " (CI runs these in cpython-3.14 and pypy-3.11, where fold is sid's)"
+            " (CI runs these in cpython-3.14, where fold is sid's)"
         )
     return command, ""
 
