@@ -7,7 +7,9 @@
 #
 # The interpreter itself is not instrumented, so the sanitizer runtime is preloaded
 # into the pytest process only (pip and cmake run without it). Any sanitizer report
-# fails the script, also one that somehow did not end the process.
+# fails the script, also one that somehow did not end the process. Built with clang
+# (CXX chooses another compiler): g++ took four minutes to compile the kernels with
+# both sanitizers, clang under one.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,19 +21,22 @@ ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 work="$root/build/sanitize-$ver"
 rm -rf "$work"
 mkdir -p "$work"
-echo "== CPython $ver, build: TERMCOLS_SANITIZE=ON"
-
+cxx=${CXX:-clang++-14}
+echo "== CPython $ver, build: TERMCOLS_SANITIZE=ON with $cxx"
+[ "$cxx" != clang++-14 ] || apt_install "${clang_packages[@]}"
 new_venv "$py" "$work/venv"
 vpy="$work/venv/bin/python"
-wheel=$(build_wheel "$vpy" "$root" "$work/dist" --config-settings=build-dir="$work/cmake" \
+wheel=$(CXX=$cxx build_wheel "$vpy" "$root" "$work/dist" --config-settings=build-dir="$work/cmake" \
   --config-settings=cmake.build-type=RelWithDebInfo --config-settings=cmake.define.TERMCOLS_SANITIZE=ON)
 "$vpy" "${pip_quiet[@]}" install --prefer-binary "$wheel" -r "$root/tests/requirements.txt"
 
-# The module was linked against g++'s runtimes; preload those very files.
-cxx=${CXX:-g++}
-asan=$("$cxx" -print-file-name=libasan.so)
-ubsan=$("$cxx" -print-file-name=libubsan.so)
-for lib in "$asan" "$ubsan"; do
+# The module was linked against the compiler's runtimes; preload those very files
+# (clang's ASan runtime holds UBSan's).
+case $("$cxx" --version) in
+  *clang*) runtimes=("$("$cxx" -print-file-name="libclang_rt.asan-$(uname -m).so")") ;;
+  *) runtimes=("$("$cxx" -print-file-name=libasan.so)" "$("$cxx" -print-file-name=libubsan.so)") ;;
+esac
+for lib in "${runtimes[@]}"; do
   [ -e "$lib" ] || { echo "sanitize.sh: sanitizer runtime not found: $lib" >&2; exit 2; }
 done
 
@@ -47,7 +52,7 @@ set +e
 # PYTHONMALLOC=malloc: with the interpreter's small-object allocator a read just past
 # a small bytes or str object stays inside a pool and ASan cannot see it.
 # detect_leaks=0: the interpreter keeps objects alive at exit by design.
-env LD_PRELOAD="$asan:$ubsan" \
+env LD_PRELOAD="$(IFS=:; echo "${runtimes[*]}")" \
   PYTHONMALLOC=malloc \
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$reports/asan" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
