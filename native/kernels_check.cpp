@@ -9,7 +9,7 @@
 // compiles it, and with __SSE2__ undefined, where the word kernel is the fast one.
 //
 //   kernels_check [ROUNDS [SEED]]      (TERMCOLS_SKIP_HUGE=1 leaves out the 2^31 texts;
-//                                      TERMCOLS_HUGE_KERNELS=a,b runs them on those kernels only)
+//                                      TERMCOLS_CHECK_KERNELS=a,b checks those kernels only)
 //   kernels_check --list               the kernels this machine runs, one a line, the
 //                                      default last: the one list the scripts read
 #include <algorithm>
@@ -56,6 +56,33 @@ void fail(const Kernel& k, const char* what, const char* kind, Offset start, Off
     if (++failures <= 30)
         std::printf("MISMATCH %s %s [%s] range %td..%td: kernel %lld, scalar %lld\n", k.name, what, kind, start, end,
                     got, want);
+}
+
+// The kernels each check runs: all that run here, or those TERMCOLS_CHECK_KERNELS names.
+// Under an emulator every check takes many times as long: a job there names the
+// kernels that only it runs, and leaves the portable ones to a native run.
+const std::vector<const Kernel*>& checked_kernels() {
+    static const std::vector<const Kernel*> chosen = [] {
+        const auto& all = kernels::available_kernels();
+        const char* names = std::getenv("TERMCOLS_CHECK_KERNELS");
+        if (!names) return std::vector<const Kernel*>(all.begin(), all.end());
+        std::vector<const Kernel*> named;
+        const std::string list = names;
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(',', start), list.size());
+            const std::string name = list.substr(start, end - start);
+            const auto k = std::find_if(all.begin(), all.end(), [&](const Kernel* c) { return name == c->name; });
+            if (k == all.end()) {
+                std::fprintf(stderr, "kernels_check: TERMCOLS_CHECK_KERNELS names '%s', which does not run here\n",
+                             name.c_str());
+                std::exit(2);
+            }
+            named.push_back(*k);
+            start = end + 1;
+        }
+        return named;
+    }();
+    return chosen;
 }
 
 // A copy of the text whose last byte is the last readable byte before a guard page.
@@ -337,7 +364,7 @@ template <class Unit>
 void check_unit_text(const std::vector<std::uint32_t>& cps, Gen& gen) {
     const std::vector<Unit> units(cps.begin(), cps.end());
     const Guarded<Unit> g(units);
-    for (const Kernel* k : kernels::available_kernels())
+    for (const Kernel* k : checked_kernels())
         for_each_range(g.size(), gen, [&](Offset s, Offset e) { check_units(*k, g.data(), g.size(), s, e, gen); });
 }
 
@@ -514,7 +541,7 @@ std::vector<std::uint8_t> utf8_short_runs(Gen& gen, std::size_t n_runs) {
 
 void check_utf8_text(const std::vector<std::uint8_t>& bytes, Gen& gen) {
     const Guarded<std::uint8_t> g(bytes);
-    for (const Kernel* k : kernels::available_kernels())
+    for (const Kernel* k : checked_kernels())
         for_each_range(g.size(), gen, [&](Offset s, Offset e) { check_utf8(*k, g.data(), g.size(), s, e, gen); });
 }
 
@@ -555,7 +582,7 @@ void check_utf8_forms() {
         t[at] = static_cast<std::uint8_t>(w >> 16), t[at + 1] = static_cast<std::uint8_t>(w >> 8),
         t[at + 2] = static_cast<std::uint8_t>(w);
         const Offset want = kernels::scalar::text_width_utf8(t.data(), n, n);
-        for (const Kernel* k : kernels::available_kernels()) {
+        for (const Kernel* k : checked_kernels()) {
             const Offset got = k->text_width_utf8(t.data(), n, n);
             ++checks;
             if (got != want) fail(*k, "3-byte word in a block", "utf8", static_cast<Offset>(at), w, got, want);
@@ -584,7 +611,7 @@ void check_every_ordinal() {
         supplementary[i] = all[i] > 0xFFFF;
         as_utf16[i] = all[i] > 0xFFFF ? 2 : plain[i];
     }
-    for (const Kernel* k : kernels::available_kernels()) {
+    for (const Kernel* k : checked_kernels()) {
         Offset want = 0, want_supplementary = 0, want_utf16 = 0;
         for (Offset i = 0; i < window; ++i) {
             want += plain[static_cast<std::size_t>(i)];
@@ -655,7 +682,7 @@ void check_long_runs(Gen& gen) {
         const Guarded<std::uint16_t> g2(bmp);
         const Guarded<std::uint32_t> g4(cps);
         const Guarded<std::uint8_t> g8(bytes);
-        for (const Kernel* k : kernels::available_kernels())
+        for (const Kernel* k : checked_kernels())
             for (const auto& [s, e] : ranges) {
                 if (c <= 0xFF) check_units(*k, g1.data(), n, s, e, gen);
                 if (c <= 0xFFFF) check_units(*k, g2.data(), n, s, e, gen);
@@ -691,29 +718,6 @@ private:
     unsigned char* base_ = nullptr;
 };
 
-// Under an emulator a 2^31 text takes minutes a kernel: a job there names the kernels
-// that only it runs, and leaves the portable ones to a native run.
-std::vector<const Kernel*> huge_kernels() {
-    const auto& all = kernels::available_kernels();
-    const char* names = std::getenv("TERMCOLS_HUGE_KERNELS");
-    if (!names) return {all.begin(), all.end()};
-    std::vector<const Kernel*> chosen;
-    const std::string list = names;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(',', start), list.size());
-        const std::string name = list.substr(start, end - start);
-        const auto k = std::find_if(all.begin(), all.end(), [&](const Kernel* c) { return name == c->name; });
-        if (k == all.end()) {
-            std::fprintf(stderr, "kernels_check: TERMCOLS_HUGE_KERNELS names '%s', which does not run here\n",
-                         name.c_str());
-            std::exit(2);
-        }
-        chosen.push_back(*k);
-        start = end + 1;
-    }
-    return chosen;
-}
-
 constexpr std::size_t region_bytes = std::size_t{4} << 20;
 constexpr std::int64_t huge_units = (std::int64_t{1} << 31) + 64 * 1024 * 1024;  // past 2^31 by a margin
 
@@ -743,7 +747,7 @@ void check_huge_units(Gen& gen) {
     const ColumnPos inner = kernels::scalar::text_pos_for_col_str(
         units.data(), static_cast<Offset>(per_region), static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(per_region) + inner.pos, whole * region_width + inner.col};
-    for (const Kernel* k : huge_kernels()) {
+    for (const Kernel* k : checked_kernels()) {
         const Offset got = kernels::text_width_str(*k, p, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", kind_name(sizeof(Unit)), 0, n, got, want);
@@ -786,7 +790,7 @@ void check_huge_utf8(Gen& gen) {
         raw.data(), static_cast<Offset>(raw.size()), static_cast<Offset>(raw.size()),
         static_cast<std::int32_t>(pref - whole * region_width));
     const ColumnPos want_found{whole * static_cast<Offset>(region_bytes) + inner.pos, whole * region_width + inner.col};
-    for (const Kernel* k : huge_kernels()) {
+    for (const Kernel* k : checked_kernels()) {
         const Offset got = k->text_width_utf8(text.data(), n, n);
         ++checks;
         if (got != want) fail(*k, "width past 2^31", "utf8", 0, n, got, want);
@@ -823,7 +827,7 @@ void check_small_budgets(Gen& gen) {
             std::vector<std::uint8_t> bytes;
             for (const std::uint32_t cp : cps) encode(bytes, cp);
             const auto nb = static_cast<Offset>(bytes.size());
-            for (const Kernel* k : kernels::available_kernels())
+            for (const Kernel* k : checked_kernels())
                 for (std::int32_t pref = 0; pref <= 80; ++pref) {
                     const auto same = [&](const char* kind, ColumnPos fast, ColumnPos plain) {
                         ++checks;
@@ -859,7 +863,9 @@ int main(int argc, char** argv) {
 
     std::printf("kernels:");
     for (const Kernel* k : kernels::available_kernels()) std::printf(" %s", k->name);
-    std::printf(" (active: %s)\n", kernels::active_kernel().name);
+    std::printf(" (active: %s), checked:", kernels::active_kernel().name);
+    for (const Kernel* k : checked_kernels()) std::printf(" %s", k->name);
+    std::printf("\n");
 
     check_every_ordinal();
     check_utf8_forms();
@@ -881,7 +887,7 @@ int main(int argc, char** argv) {
     const char* skip = std::getenv("TERMCOLS_SKIP_HUGE");
     if (!skip || std::string(skip) != "1") {
         std::printf("texts past 2^31 units, kernels");
-        for (const Kernel* k : huge_kernels()) std::printf(" %s", k->name);
+        for (const Kernel* k : checked_kernels()) std::printf(" %s", k->name);
         std::printf(":\n");
         check_huge_units<std::uint8_t>(gen);
         check_huge_units<std::uint16_t>(gen);

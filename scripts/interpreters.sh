@@ -61,7 +61,9 @@ free_threaded() {
     # No pip in the prefix (each venv gets its own from ensurepip), and the standard
     # library compiled at its top level only: its packages compile as they are first
     # imported, where compiling all of it at three optimization levels took minutes.
-    ./configure --prefix="$prefix" --disable-gil --with-ensurepip=no --disable-test-modules
+    # -O2 without -g (the default is -g -O3): a third less compiling for an interpreter
+    # that runs the suite as fast.
+    ./configure --prefix="$prefix" --disable-gil --with-ensurepip=no --disable-test-modules OPT=-O2
     make -j"$jobs"
     make install COMPILEALL_OPTS="-j0 -l"
   ) >"$log" 2>&1 || { tail -30 "$log" >&2; return 1; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the kernel check for aarch64 (NEON is the baseline there) and runs it
-# under qemu-user: the NEON and word kernels against the scalar one. Also compiles
+# under qemu-user: the NEON kernel against the scalar one. Also compiles
 # every header alone for aarch64.
 #
 #   bash scripts/neon_check.sh [ROUNDS]
@@ -32,8 +32,9 @@ cmake --build "$out/cmake" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target header
 cp "$out/cmake/kernels_check" "$out/kernels_check"
 
 echo "== kernels_check under qemu-aarch64"
-# The texts past 2^31 units run on NEON only: under emulation each takes minutes a
-# kernel, and the scalar and word kernels are the same code past 2^31 on x86-64, whose
-# native checks run them there.
-TERMCOLS_HUGE_KERNELS=neon qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/kernels_check" "$rounds" | tee "$out/kernels_check.log"
-grep -q "^kernels:.* neon" "$out/kernels_check.log" || { echo "neon_check.sh: the NEON kernel did not run" >&2; exit 1; }
+# NEON alone against the scalar reference: under emulation each kernel's checks take
+# minutes (the texts past 2^31 units most), and the scalar and word kernels are the
+# same portable code that the native checks run on x86-64 (the arm64 job compares
+# their answers there too).
+TERMCOLS_CHECK_KERNELS=neon qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/kernels_check" "$rounds" | tee "$out/kernels_check.log"
+grep -q "^kernels:.*checked: neon$" "$out/kernels_check.log" || { echo "neon_check.sh: the NEON kernel did not run" >&2; exit 1; }
