@@ -129,7 +129,12 @@ def big_input(tmp_path):
     return str(big)
 
 
-@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+# Ids by the signal's name: the enum's repr differs across interpreters, and the skip
+# check matches a test by its id in every job.
+SIGNAL_ID = {"ids": lambda value: value.name if isinstance(value, signal.Signals) else value}
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP], **SIGNAL_ID)
 @pytest.mark.parametrize("phase", ["waiting for input", "working"])
 def test_a_signal_ends_it_by_the_signal_quietly(sig, phase, tmp_path):
     if phase == "waiting for input":
@@ -186,7 +191,9 @@ def test_an_interrupt_stops_the_shell_loop_that_runs_it():
             proc.wait()
 
 
-@pytest.mark.parametrize("sig, trap", [(signal.SIGINT, "INT"), (signal.SIGTERM, "TERM"), (signal.SIGHUP, "HUP")])
+@pytest.mark.parametrize(
+    "sig, trap", [(signal.SIGINT, "INT"), (signal.SIGTERM, "TERM"), (signal.SIGHUP, "HUP")], **SIGNAL_ID
+)
 def test_a_signal_inherited_as_ignored_stays_ignored(sig, trap):
     # As a shell leaves SIGINT ignored for a script's background jobs.
     proc = subprocess.Popen(
