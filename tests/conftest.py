@@ -261,6 +261,7 @@ def outside_or_overflow(function, argument, offset):
 # reason: a skip that holds in every job would be a test that never runs.
 CPYTHON_JOB = "cpython-3.12"  # CPython 3.12 on x86-64, 24 GiB
 UTF16_JOB = "utf16"
+SID_FOLD_JOB = "cpython-3.14"  # its suite runs in the sid chroot, beside sid's coreutils fold
 HUGE_TESTS_JOB = "huge"  # the one that sets TERMCOLS_HUGE_TESTS=1, alone on the machine
 
 
@@ -278,7 +279,7 @@ def pytest_collection_modifyitems(config, items):
         return
     for item in items:
         if item.module.__name__ in COMMAND_TEST_MODULES:
-            job = "cpython-3.14" if item.module.__name__ == "test_cli_coreutils" else CPYTHON_JOB  # sid's fold
+            job = SID_FOLD_JOB if item.module.__name__ == "test_cli_coreutils" else CPYTHON_JOB
             item.add_marker(pytest.mark.skip(reason=f"the command is the same in every wheel; {runs_in(job)}"))
 
 

@@ -22,6 +22,7 @@ import sys
 from pathlib import Path
 
 import pytest
+from conftest import SID_FOLD_JOB, runs_in
 
 TERMCOLS = str(Path(sys.executable).parent / "termcols")
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
@@ -31,13 +32,13 @@ def column_fold():
     named = os.environ.get("TERMCOLS_COLUMN_FOLD")
     command = shlex.split(named) if named else (["fold"] if shutil.which("fold") else None)
     if command is None:
-        return None, "no fold on PATH and no TERMCOLS_COLUMN_FOLD (CI runs these in cpython-3.14)"
+        return None, f"no fold on PATH and no TERMCOLS_COLUMN_FOLD; {runs_in(SID_FOLD_JOB)}"
     done = subprocess.run([*command, "--version"], capture_output=True, text=True, env=ENV, timeout=120)
     found = re.search(r"\(GNU coreutils\) (\d+)\.(\d+)", done.stdout)
     if not found or (int(found.group(1)), int(found.group(2))) < (9, 10):
         return None, (
-            f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD"
-            " (CI runs these in cpython-3.14, where fold is sid's)"
+            f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD;"
+            f" {runs_in(SID_FOLD_JOB)}, where fold is sid's"
         )
     return command, ""
 
