@@ -85,8 +85,8 @@ void expect(const char* text, Offset start, Offset pref_col, const Checked<Colum
     ++checks;
     if (want ? got && got.value == *want : !got && got.fault == Fault::overflow) return;
     if (++failures <= 20)
-        std::printf("MISMATCH %s from %td to column %td: got (%td, %td)%s, want %s(%td, %td)\n", text, start,
-                    pref_col, got.value.pos, got.value.col, got ? "" : " refused", want ? "" : "a refusal, not ",
+        std::printf("MISMATCH %s from %td to column %td: got (%td, %td)%s, want %s(%td, %td)\n", text, start, pref_col,
+                    got.value.pos, got.value.col, got ? "" : " refused", want ? "" : "a refusal, not ",
                     want.value_or(got.value).pos, want.value_or(got.value).col);
 }
 
@@ -125,13 +125,14 @@ void check_bytes(std::uint32_t ord, const char* encoded, const char* name) {
     for (const auto [start_char, pref_col] : searches_past_2_31(count * width)) {
         const Offset start = start_char * units;
         expect(name, start, pref_col, api::calc_text_pos(view, start, length, pref_col, ByteEncoding::utf8),
-                   characters_within(count, width, units, start_char, pref_col));
+               characters_within(count, width, units, start_char, pref_col));
         // One column a byte, no ASCII byte a double-byte half; a position past the
         // largest offset is refused.
         if (ord >= 0x80) continue;
         std::optional<ColumnPos> bytes;
         if (pref_col <= std::numeric_limits<Offset>::max() - start)
-            bytes = pref_col < length - start ? ColumnPos{start + pref_col, pref_col} : ColumnPos{length, length - start};
+            bytes =
+                pref_col < length - start ? ColumnPos{start + pref_col, pref_col} : ColumnPos{length, length - start};
         for (const ByteEncoding mode : {ByteEncoding::narrow, ByteEncoding::double_byte})
             expect(name, start, pref_col, api::calc_text_pos(view, start, length, pref_col, mode), bytes);
     }

@@ -106,10 +106,10 @@ constexpr Checked<Decoded> decode_one(BytesView text, Offset pos) noexcept {
 
 // A negative pos finds no lead byte and keeps the preset answer; a pos at or past
 // the end names no last byte of any character.
-constexpr Checked<Decoded> decode_one_right(BytesView text, Offset pos) noexcept {
-    Decoded result{replacement_ordinal, 0};
+constexpr Checked<DecodedBefore> decode_one_right(BytesView text, Offset pos) noexcept {
+    DecodedBefore result{replacement_ordinal, 0};
     if (pos < 0) return {result};
-    if (!text.holds(pos)) return fail<Decoded>(Fault::outside, "decode_one_right", "pos");
+    if (!text.holds(pos)) return fail<DecodedBefore>(Fault::outside, "decode_one_right", "pos");
     decode_utf8_right(text.data, text.length, pos, result);
     return {result};
 }

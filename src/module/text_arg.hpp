@@ -252,6 +252,9 @@ TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DoubleByteClass>& r) {
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Decoded>& r) {
     return report_fault(r) ? build_pair(r.value.ord, r.value.next) : nullptr;
 }
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DecodedBefore>& r) {
+    return report_fault(r) ? build_pair(r.value.ord, r.value.before) : nullptr;
+}
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<ColumnPos>& r) {
     return report_fault(r) ? build_pair(r.value.pos, r.value.col) : nullptr;
 }
