@@ -110,7 +110,7 @@ struct Arg<'O'> {
 template <char format_code>
 struct IntegerArg {
     static constexpr char code = format_code;
-    using Value = Written<code>::type;
+    using Value = typename Written<code>::type;
     Value value = 0;
     TERMCOLS_FORCE_INLINE bool take(PyObject* o) noexcept {
 #if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
