@@ -7,11 +7,9 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -144,39 +142,12 @@ using ObjectArg = Arg<'O'>;
 using OffsetArg = Arg<'n'>;
 using IntArg = Arg<'i'>;
 
-// Whether codes are the format's, position by position: the conversions it makes
-// ('|' and '#' left out) or, with lengths, every variable it writes.
-enum class Codes : bool { conversions, outputs };
-
-consteval bool format_is(std::string_view format, std::string_view codes, Codes which) {
-    std::size_t i = 0;
-    for (const char c : format) {
-        if (c == '|' || (c == '#' && which == Codes::conversions)) continue;
-        if (i == codes.size() || codes[i] != c) return false;
-        ++i;
-    }
-    return i == codes.size();
-}
-
-template <char... code>
-inline constexpr char code_text[] = {code..., '\0'};
-
-// The arguments of a wrapper's row, one Arg a conversion, in order.
-template <Wrapper self>
-inline constexpr auto conversion_codes = [] {
-    constexpr std::string_view format = row_of<self>.format.text;
-    std::array<char, row_of<self>.format.arguments> codes{};
-    std::size_t i = 0;
-    for (const char c : format)
-        if (c != '|' && c != '#') codes[i++] = c;
-    return codes;
-}();
-
+// The arguments of a wrapper's row, one Arg a code, in order.
 template <Wrapper self, std::size_t... i>
-auto args_of(std::index_sequence<i...>) -> std::tuple<Arg<conversion_codes<self>[i]>...>;
+auto args_of(std::index_sequence<i...>) -> std::tuple<Arg<row_of<self>.format.argument_codes[i]>...>;
 
 template <Wrapper self>
-using ArgsOf = decltype(args_of<self>(std::make_index_sequence<conversion_codes<self>.size()>()));
+using ArgsOf = decltype(args_of<self>(std::make_index_sequence<row_of<self>.format.arguments>()));
 
 // Takes the first nargs arguments in their common shapes, or declines; arguments past
 // nargs are left out and keep their values.
@@ -230,8 +201,7 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
 template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... a) {
     constexpr const Function& row = row_of<self>;
-    static_assert(format_is(row.format.text, code_text<A::code...>, Codes::conversions),
-                  "one variable per conversion of the format, of its code");
+    static_assert(row.format.argument_codes == Format::Codes{A::code...}, "one variable per argument, of its code");
     return convert_with(row.name, row.format, args, nargs, kwnames, a...);
 }
 
@@ -240,30 +210,25 @@ template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert_text_as_object(PyObject* const* args, Py_ssize_t nargs, A&... a) {
     constexpr const Format& format = text_as_object<self>;
     constexpr const Function& row = row_of<self>;
-    static_assert(format_is(format.text, code_text<A::code...>, Codes::conversions),
-                  "one variable per conversion of the format, of its code");
+    static_assert(format.argument_codes == Format::Codes{A::code...}, "one variable per argument, of its code");
     return convert_with(row.name, format, args, nargs, nullptr, a...);
 }
 
-// The code of the nth variable a format writes.
-consteval char output_code(std::string_view format, std::size_t n) {
-    for (const char c : format)
-        if (c != '|' && n-- == 0) return c;
-    return '\0';
+// Whether Out... are the variables the parser writes with the format of a wrapper's
+// row, one a variable, of the type it writes.
+template <Wrapper self, class... Out>
+inline constexpr bool writes = []<std::size_t... i>(std::index_sequence<i...>) {
+    constexpr const Format& format = row_of<self>.format;
+    return format.outputs == sizeof...(Out) &&
+           (std::is_same_v<typename Written<format.output_codes[i]>::type, Out> && ...);
 }
+(std::index_sequence_for<Out...>());
 
-// The parser alone with the format of the wrapper's row, one output per variable it
-// writes, of the type it writes.
+// The parser alone with the format of the wrapper's row.
 template <Wrapper self, class... Out>
 TERMCOLS_COLD bool parse(PyObject* const* args, Py_ssize_t nargs, Out*... out) {
-    constexpr const Function& row = row_of<self>;
-    static_assert(
-        row.format.outputs ==
-            sizeof...(Out)&&[]<std::size_t... i>(std::index_sequence<i...>) {
-                return (std::is_same_v<typename Written<output_code(row.format.text, i)>::type, Out> && ...);
-            }(std::index_sequence_for<Out...>()),
-        "one output per variable of the format, of the type it writes");
-    return parse_with_format(args, nargs, row.format.text, out...);
+    static_assert(writes<self, Out...>, "one output per variable of the format, of the type it writes");
+    return parse_with_format(args, nargs, row_of<self>.format.text, out...);
 }
 
 }  // namespace termcols::module
