@@ -85,14 +85,14 @@ void check_decode_right(const std::uint8_t* text, Offset count, Offset pos) {
         return;
     }
     FUZZ_CHECK(checked);
-    const Decoded d = checked.value;
+    const DecodedBefore d = checked.value;
     Offset lead = pos;
     while (lead >= 0 && is_continuation(text[lead])) --lead;
     if (pos < 0 || lead < 0) {  // no lead byte: the preset answer stands
-        FUZZ_CHECK(d.ord == replacement_ordinal && d.next == 0);
+        FUZZ_CHECK(d.ord == replacement_ordinal && d.before == 0);
         return;
     }
-    FUZZ_CHECK(d.next == lead - 1);
+    FUZZ_CHECK(d.before == lead - 1);
     FUZZ_CHECK(d.ord == decode_utf8(text, count, lead).ord);
 }
 

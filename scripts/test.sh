@@ -22,9 +22,9 @@
 # TERMCOLS_EVERY_KERNEL=0 leaves that to another run and keeps the default kernel).
 # Then, unless switched off (CI runs each once in jobs of its own, not once per
 # interpreter): TERMCOLS_NATIVE_CHECKS=0 leaves out the native checks (ctest:
-# width_exhaustive, kernels_check, kernels_check_words), TERMCOLS_UTF16_CHECK=0 the
-# second build with TERMCOLS_UTF16_UNITS=ON and its suite (made only when no CMake
-# option is given).
+# width_exhaustive, column_search_past_2_31, kernels_check, kernels_check_words),
+# TERMCOLS_UTF16_CHECK=0 the second build with TERMCOLS_UTF16_UNITS=ON and its suite
+# (made only when no CMake option is given).
 # Extra pytest arguments go in PYTEST_ADDOPTS; TERMCOLS_TYPECHECK=1 also runs
 # scripts/typecheck.sh (stubtest, mypy --strict) in the same venv. With
 # TERMCOLS_REPORT_DIR set (CI sets it), each suite run also writes a JUnit XML report
@@ -119,7 +119,7 @@ if [ "${TERMCOLS_TYPECHECK:-0}" = 1 ]; then
 fi
 
 if [ "${TERMCOLS_NATIVE_CHECKS:-1}" != 0 ]; then
-  echo "== native checks (ctest): the width index over every ordinal, every kernel against the scalar one"
+  echo "== native checks (ctest): the width index over every ordinal, every kernel against the scalar one, column searches past 2^31 columns"
   "$vpy" "${pip_quiet[@]}" install cmake
   jobs=$(nproc 2>/dev/null || echo 2)
   [ "$jobs" -gt 4 ] && jobs=4

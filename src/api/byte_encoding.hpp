@@ -1,5 +1,6 @@
 // How a bytes text is read: the three byte-encoding modes, their names as callers
-// write them, and the one dispatch on a mode. Standard headers only.
+// write them, and the one dispatch on a mode. It needs nothing below it, so that the
+// module's setting and the command can name a mode without the text routines.
 #pragma once
 
 #include <cstdint>

@@ -70,35 +70,15 @@ constexpr Checked<Offset> bytes_between(Offset start_offs, Offset end) noexcept 
     return {*width};
 }
 
-// The searches walk at most a signed 32-bit column at a time; a larger pref_col is
-// taken in such steps, each from where the last stopped, which is the one walk's
-// answer: a step stops short only before a character wider than what it has left,
-// and zero-width characters at its last column go with it.
-template <Offset max_step = std::numeric_limits<std::int32_t>::max(), class Search>
-TERMCOLS_COLD ColumnPos in_steps(Offset start, Offset end, Offset pref_col, Search& search) noexcept {
-    static_assert(max_step >= 2, "a step takes at least the widest character");
-    Offset col = 0;
-    for (Offset pos = start;;) {
-        const ColumnPos found = search(pos, static_cast<std::int32_t>(std::min(pref_col - col, max_step)));
-        col += found.col;
-        if (found.pos >= end || col >= pref_col || found.pos == pos) return {found.pos, col};
-        pos = found.pos;
-    }
-}
-
 // A column search over start..end, end clamped, that walks the text: a negative
-// pref_col stops it before its first unit, whatever that holds. search(from, col)
-// walks from..end.
+// pref_col stops it before its first unit, whatever that holds; search() walks the
+// range up to pref_col.
 template <class Search>
 TERMCOLS_FORCE_INLINE Checked<ColumnPos> column_search(Offset start, Offset end, Offset pref_col,
                                                        Search&& search) noexcept {
     const ColumnPos nothing_taken{start, 0};
     if (pref_col < 0) return {nothing_taken};
-    return over_range("calc_text_pos", start, end, nothing_taken, [&] {
-        if (pref_col > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
-            return in_steps(start, end, pref_col, search);
-        return search(start, static_cast<std::int32_t>(pref_col));
-    });
+    return over_range("calc_text_pos", start, end, nothing_taken, search);
 }
 
 // One column a byte: the position is computed, and only its arithmetic can fail.
@@ -126,10 +106,10 @@ constexpr Checked<Decoded> decode_one(BytesView text, Offset pos) noexcept {
 
 // A negative pos finds no lead byte and keeps the preset answer; a pos at or past
 // the end names no last byte of any character.
-constexpr Checked<Decoded> decode_one_right(BytesView text, Offset pos) noexcept {
-    Decoded result{replacement_ordinal, 0};
+constexpr Checked<DecodedBefore> decode_one_right(BytesView text, Offset pos) noexcept {
+    DecodedBefore result{replacement_ordinal, 0};
     if (pos < 0) return {result};
-    if (!text.holds(pos)) return fail<Decoded>(Fault::outside, "decode_one_right", "pos");
+    if (!text.holds(pos)) return fail<DecodedBefore>(Fault::outside, "decode_one_right", "pos");
     decode_utf8_right(text.data, text.length, pos, result);
     return {result};
 }
@@ -244,9 +224,8 @@ TERMCOLS_FORCE_INLINE Checked<ColumnPos> calc_text_pos(const StrView& text, Offs
                                                        Offset pref_col) noexcept {
     return with_units(text, [&](const auto& units) {
         const Offset end = units.clamp(end_offs);
-        return detail::column_search(start_offs, end, pref_col, [&](Offset from, std::int32_t col) {
-            return text_pos_for_col_str(units, from, end, col);
-        });
+        return detail::column_search(start_offs, end, pref_col,
+                                     [&] { return text_pos_for_col_str(units, start_offs, end, pref_col); });
     });
 }
 
@@ -256,8 +235,8 @@ inline Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offse
     return by_encoding(
         mode,
         [&] {
-            return detail::column_search(start_offs, end, pref_col, [&](Offset from, std::int32_t col) {
-                return text_pos_for_col_utf8(text.data, text.length, from, end, col);
+            return detail::column_search(start_offs, end, pref_col, [&] {
+                return text_pos_for_col_utf8(text.data, text.length, start_offs, end, pref_col);
             });
         },
         [&] {

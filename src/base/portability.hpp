@@ -1,12 +1,13 @@
 // Compiler and processor specifics every layer may use: the processor family, inlining
-// and cold-path hints, byte order, byte swaps and bit counts, for GCC, Clang and MSVC
-// (which vector units the target has is the kernels' own: kernels/targets.hpp).
-// Standard headers only.
+// and cold-path hints, little-endian loads and bit counts, for GCC, Clang and MSVC
+// (which vector units the target has is the kernels' own: kernels/targets.hpp). The
+// bottom of the tree: it may include standard headers alone.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -47,36 +48,24 @@
 
 namespace termcols::platform {
 
-inline std::uint32_t byte_swap(std::uint32_t v) noexcept {
-#if defined(_MSC_VER) && !defined(__clang__)
-    return _byteswap_ulong(v);
-#else
-    return __builtin_bswap32(v);
-#endif
-}
-
-inline std::uint64_t byte_swap(std::uint64_t v) noexcept {
-#if defined(_MSC_VER) && !defined(__clang__)
-    return _byteswap_uint64(v);
-#else
-    return __builtin_bswap64(v);
-#endif
-}
-
 // Loads with byte i of the text in bits 8i..8i+7, whatever the byte order.
-inline std::uint32_t load_le32(const void* p) noexcept {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    if constexpr (std::endian::native == std::endian::big) w = byte_swap(w);
-    return w;
+template <class Word>
+inline Word load_le(const void* p) noexcept {
+    static_assert(std::is_same_v<Word, std::uint32_t> || std::is_same_v<Word, std::uint64_t>);
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) return w;
+#if defined(_MSC_VER) && !defined(__clang__)
+    else if constexpr (sizeof w == 4) return _byteswap_ulong(w);
+    else return _byteswap_uint64(w);
+#else
+    else if constexpr (sizeof w == 4) return __builtin_bswap32(w);
+    else return __builtin_bswap64(w);
+#endif
 }
 
-inline std::uint64_t load_le64(const void* p) noexcept {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big) w = byte_swap(w);
-    return w;
-}
+inline std::uint32_t load_le32(const void* p) noexcept { return load_le<std::uint32_t>(p); }
+inline std::uint64_t load_le64(const void* p) noexcept { return load_le<std::uint64_t>(p); }
 
 // Bits set. Baseline x86-64 has no popcount instruction, and the library call costs
 // more than these few operations; zero-width units are rare, so the common mask

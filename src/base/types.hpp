@@ -1,4 +1,5 @@
-// The small types every layer shares. Standard headers only.
+// The small types every layer shares; standard headers alone, so that any layer
+// may include it.
 #pragma once
 
 #include <cstddef>

@@ -14,7 +14,13 @@ inline constexpr Offset replacement_ordinal = 63;
 
 struct Decoded {
     Offset ord;
-    Offset next;  // forwards: just past the character; backwards: just before its lead byte
+    Offset next;  // just past the character
+};
+
+// A character found from its last byte.
+struct DecodedBefore {
+    Offset ord;
+    Offset before;  // just before its lead byte
 };
 
 constexpr bool is_continuation(std::uint8_t byte) noexcept { return (byte & 0xC0) == 0x80; }
@@ -64,7 +70,7 @@ constexpr Decoded decode_utf8(const std::uint8_t* text, Offset length, Offset po
 // From pos, taken to be the last byte of a character (pos < length), finds the nearest
 // lead byte at or below pos and decodes forwards from it. Leaves result as the caller
 // preset it when pos is negative or only continuation bytes lie down to offset 0.
-constexpr void decode_utf8_right(const std::uint8_t* text, Offset length, Offset pos, Decoded& result) noexcept {
+constexpr void decode_utf8_right(const std::uint8_t* text, Offset length, Offset pos, DecodedBefore& result) noexcept {
     for (Offset i = pos; i >= 0; --i) {
         if (!is_continuation(text[i])) {
             result = {decode_utf8(text, length, i).ord, i - 1};

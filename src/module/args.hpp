@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "base/portability.hpp"
@@ -61,10 +62,40 @@ TERMCOLS_FORCE_INLINE bool exact_small_int(PyObject* o, long long& value) noexce
 #endif
 }
 
-// One argument of a call: take() converts the common shape or declines, leaving the
-// call to the parser, which writes a Value with its format code.
-struct ObjectArg {  // "O"
-    using Value = PyObject*;
+// The variable the parser writes for each code of a format ('#' the length of the
+// conversion before it).
+template <char code>
+struct Written;
+template <>
+struct Written<'O'> {
+    using type = PyObject*;
+};
+template <>
+struct Written<'s'> {
+    using type = const char*;
+};
+template <>
+struct Written<'#'> {
+    using type = Py_ssize_t;
+};
+template <>
+struct Written<'n'> {
+    using type = Py_ssize_t;
+};
+template <>
+struct Written<'i'> {
+    using type = int;
+};
+
+// One argument of a call, by its format code: take() converts the common shape or
+// declines, leaving the call to the parser, which writes the Value.
+template <char format_code>
+struct Arg;
+
+template <>
+struct Arg<'O'> {
+    static constexpr char code = 'O';
+    using Value = Written<code>::type;
     Value value = nullptr;
     bool take(PyObject* o) noexcept {
         value = o;
@@ -72,37 +103,51 @@ struct ObjectArg {  // "O"
     }
 };
 
-// An integer of type T ("n" Py_ssize_t, "i" int): the interpreter's limits, and its
-// messages past them, stay here, at the boundary; the checked entries take Offsets.
-template <class T>
+// An integer ("n" Py_ssize_t, "i" int): the interpreter's limits, and its messages
+// past them, stay here, at the boundary; the checked entries take Offsets.
+template <char format_code>
 struct IntegerArg {
-    using Value = T;
+    static constexpr char code = format_code;
+    using Value = typename Written<code>::type;
     Value value = 0;
     TERMCOLS_FORCE_INLINE bool take(PyObject* o) noexcept {
 #if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
         // The offsets and columns callers pass are mostly one digit, and not negative:
         // a tag with no digit count above 1 and no negative sign (the layout the
-        // interpreter's own compact-value accessor reads), whose digit fits every T.
+        // interpreter's own compact-value accessor reads), whose digit fits every Value.
         constexpr std::uintptr_t one_digit_not_negative = ~std::uintptr_t{0b1101};
         static_assert(PyLong_SHIFT <= 31 && _PyLong_NON_SIZE_BITS == 3 && _PyLong_SIGN_MASK == 3);
         if (PyLong_CheckExact(o)) {
             const auto* number = reinterpret_cast<const PyLongObject*>(o);
             if ((number->long_value.lv_tag & one_digit_not_negative) == 0) [[likely]] {
-                value = static_cast<T>(number->long_value.ob_digit[0]);
+                value = static_cast<Value>(number->long_value.ob_digit[0]);
                 return true;
             }
         }
 #endif
         long long v = 0;
-        if (!exact_small_int(o, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+        if (!exact_small_int(o, v) || v < std::numeric_limits<Value>::min() || v > std::numeric_limits<Value>::max())
             return false;
-        value = static_cast<T>(v);
+        value = static_cast<Value>(v);
         return true;
     }
 };
 
-using OffsetArg = IntegerArg<Py_ssize_t>;  // "n"
-using IntArg = IntegerArg<int>;            // "i"
+template <>
+struct Arg<'n'> : IntegerArg<'n'> {};
+template <>
+struct Arg<'i'> : IntegerArg<'i'> {};
+
+using ObjectArg = Arg<'O'>;
+using OffsetArg = Arg<'n'>;
+using IntArg = Arg<'i'>;
+
+// The arguments of a wrapper's row, one Arg a code, in order.
+template <Wrapper self, std::size_t... i>
+auto args_of(std::index_sequence<i...>) -> std::tuple<Arg<row_of<self>.format.argument_codes[i]>...>;
+
+template <Wrapper self>
+using ArgsOf = decltype(args_of<self>(std::make_index_sequence<row_of<self>.format.arguments>()));
 
 // Takes the first nargs arguments in their common shapes, or declines; arguments past
 // nargs are left out and keep their values.
@@ -156,7 +201,7 @@ TERMCOLS_FORCE_INLINE bool convert_with(const char* function, const Format& form
 template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... a) {
     constexpr const Function& row = row_of<self>;
-    static_assert(row.format.arguments == sizeof...(A), "one variable per argument of the format");
+    static_assert(row.format.argument_codes == Format::Codes{A::code...}, "one variable per argument, of its code");
     return convert_with(row.name, row.format, args, nargs, kwnames, a...);
 }
 
@@ -165,17 +210,25 @@ template <Wrapper self, class... A>
 TERMCOLS_FORCE_INLINE bool convert_text_as_object(PyObject* const* args, Py_ssize_t nargs, A&... a) {
     constexpr const Format& format = text_as_object<self>;
     constexpr const Function& row = row_of<self>;
-    static_assert(format.arguments == sizeof...(A), "one variable per argument of the format");
+    static_assert(format.argument_codes == Format::Codes{A::code...}, "one variable per argument, of its code");
     return convert_with(row.name, format, args, nargs, nullptr, a...);
 }
 
-// The parser alone with the format of the wrapper's row, one output per variable it
-// writes.
+// Whether Out... are the variables the parser writes with the format of a wrapper's
+// row, one a variable, of the type it writes.
+template <Wrapper self, class... Out>
+inline constexpr bool writes = []<std::size_t... i>(std::index_sequence<i...>) {
+    constexpr const Format& format = row_of<self>.format;
+    return format.outputs == sizeof...(Out) &&
+           (std::is_same_v<typename Written<format.output_codes[i]>::type, Out> && ...);
+}
+(std::index_sequence_for<Out...>());
+
+// The parser alone with the format of the wrapper's row.
 template <Wrapper self, class... Out>
 TERMCOLS_COLD bool parse(PyObject* const* args, Py_ssize_t nargs, Out*... out) {
-    constexpr const Function& row = row_of<self>;
-    static_assert(row.format.outputs == sizeof...(Out), "one output per variable of the format");
-    return parse_with_format(args, nargs, row.format.text, out...);
+    static_assert(writes<self, Out...>, "one output per variable of the format, of the type it writes");
+    return parse_with_format(args, nargs, row_of<self>.format.text, out...);
 }
 
 }  // namespace termcols::module

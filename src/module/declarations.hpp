@@ -24,24 +24,30 @@
 namespace termcols::module {
 
 // A parser format: its text, the arguments it requires (those before "|"), all it
-// takes, and the variables the parser writes (one per code, one more per "#").
+// takes and the code of each, and the variables the parser writes with the code of
+// each (one per argument, one more per "#", the length of the one before).
 struct Format {
+    static constexpr std::size_t most_codes = 8;
+    using Codes = std::array<char, most_codes>;
+
     const char* text;
     int required = 0;
     int arguments = 0;
     int outputs = 0;
+    Codes argument_codes{};
+    Codes output_codes{};
 
     consteval Format(const char* format) : text(format) {  // NOLINT: implicit from a literal
         bool optional = false;
         for (std::string_view f = format; !f.empty(); f.remove_prefix(1)) {
             if (f.front() == '|') {
                 optional = true;
-            } else {
-                ++outputs;
-                if (f.front() == '#') continue;
-                ++arguments;
-                required += !optional;
+                continue;
             }
+            output_codes.at(static_cast<std::size_t>(outputs++)) = f.front();
+            if (f.front() == '#') continue;
+            argument_codes.at(static_cast<std::size_t>(arguments++)) = f.front();
+            required += !optional;
         }
     }
 };

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "api/functions.hpp"
@@ -29,10 +30,46 @@ TERMCOLS_COLD PyObject* refuse_is_wide_char_text(PyObject*) {
     return nullptr;
 }
 
+// What the bytes accessor says to a text it cannot read: the steps' refusal of
+// anything but str and bytes (a str is stepped one unit, unread), the decoders' of
+// anything but bytes.
 TERMCOLS_COLD PyObject* refuse_by_bytes_accessor(PyObject* text) {
     BytesView unused{};
     if (bytes_by_accessor(text, unused)) PyErr_SetString(PyExc_SystemError, "the bytes accessor took a non-bytes text");
     return nullptr;
+}
+
+// A call of a text and offsets, each converted with its code in the row's format:
+// use(text, offsets...) gets the text's object and the offsets as Offsets.
+template <Wrapper self, class Use>
+TERMCOLS_FORCE_INLINE PyObject* with_args(Vector args, Py_ssize_t nargs, PyObject* kwnames, Use&& use) {
+    return std::apply(
+        [&](ObjectArg text, auto... offsets) -> PyObject* {
+            if (!convert<self>(args, nargs, kwnames, text, offsets...)) return nullptr;
+            return use(text.value, Offset{offsets.value}...);
+        },
+        ArgsOf<self>{});
+}
+
+// The checked entry on a str's units, or on bytes with the mode; anything else refused.
+template <Wrapper self, class Entry>
+TERMCOLS_FORCE_INLINE PyObject* on_text(Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse, Entry entry) {
+    return with_args<self>(args, nargs, kwnames, [&](PyObject* text, auto... offsets) {
+        return with_text(text, refuse, [&](const auto& t, auto... mode) { return entry(t, offsets..., mode...); });
+    });
+}
+
+// The checked entry on bytes only, read in place; anything else refused.
+template <Wrapper self, class Entry>
+TERMCOLS_FORCE_INLINE PyObject* on_bytes(Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse,
+                                         Entry entry) {
+    return with_args<self>(args, nargs, kwnames, [&](PyObject* text, auto... offsets) -> PyObject* {
+        if (text_kind(text) != TextKind::bytes) return refuse(text);
+        BytesView bytes{};
+        CopyHeld held;
+        if (!bytes_in_place(text, bytes, held)) return nullptr;
+        return build(entry(bytes, offsets...));
+    });
 }
 
 }  // namespace
@@ -43,27 +80,6 @@ PyObject* get_width(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames)
     IntArg ord;
     if (!convert<get_width>(args, nargs, kwnames, ord)) return nullptr;
     return new_int(api::get_width(ord.value));
-}
-
-// Only bytes: anything else, a str included, goes to the bytes accessor, which
-// refuses it.
-PyObject* decode_one(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    OffsetArg pos;
-    BytesView bytes{};
-    CopyHeld held;
-    if (!convert<decode_one>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held)) return nullptr;
-    return build(api::decode_one(bytes, pos.value));
-}
-
-PyObject* decode_one_right(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    OffsetArg pos;
-    BytesView bytes{};
-    CopyHeld held;
-    if (!convert<decode_one_right>(args, nargs, kwnames, text, pos) || !bytes_of(text.value, bytes, held))
-        return nullptr;
-    return build(api::decode_one_right(bytes, pos.value));
 }
 
 // The "s#" conversion converts the text first: a str as its UTF-8 encoding, bytes in
@@ -103,52 +119,23 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
     return build(api::within_double_byte(bytes, line_start.value, pos.value));
 }
 
-PyObject* is_wide_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    OffsetArg offs;
-    if (!convert<is_wide_char>(args, nargs, kwnames, text, offs)) return nullptr;
-    return with_text(text.value, refuse_is_wide_char_text,
-                     [&](const auto& t, auto... mode) { return api::is_wide_char(t, offs.value, mode...); });
-}
+// A wrapper under its function's name: the conversion its row's format gives, the
+// text read by `read` (on_text, or on_bytes where only bytes will do), anything else
+// refused by `refuse`, and the checked entry of that same name.
+#define TERMCOLS_WRAPPER(name, read, refuse)                                                               \
+    PyObject* name(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {                          \
+        return read<name>(args, nargs, kwnames, refuse, [](const auto&... a) { return api::name(a...); }); \
+    }
 
-// A str is stepped one unit without reading it; anything but str and bytes goes to
-// the bytes accessor, which refuses it.
-PyObject* move_prev_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    OffsetArg start_offs, end_offs;
-    if (!convert<move_prev_char>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(text.value, refuse_by_bytes_accessor, [&](const auto& t, auto... mode) {
-        return api::move_prev_char(t, start_offs.value, end_offs.value, mode...);
-    });
-}
+TERMCOLS_WRAPPER(decode_one, on_bytes, refuse_by_bytes_accessor)
+TERMCOLS_WRAPPER(decode_one_right, on_bytes, refuse_by_bytes_accessor)
+TERMCOLS_WRAPPER(is_wide_char, on_text, refuse_is_wide_char_text)
+TERMCOLS_WRAPPER(move_prev_char, on_text, refuse_by_bytes_accessor)
+TERMCOLS_WRAPPER(move_next_char, on_text, refuse_by_bytes_accessor)
+TERMCOLS_WRAPPER(calc_width, on_text, refuse_neither_text)
+TERMCOLS_WRAPPER(calc_text_pos, on_text, refuse_neither_text)
 
-PyObject* move_next_char(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    OffsetArg start_offs, end_offs;
-    if (!convert<move_next_char>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(text.value, refuse_by_bytes_accessor, [&](const auto& t, auto... mode) {
-        return api::move_next_char(t, start_offs.value, end_offs.value, mode...);
-    });
-}
-
-PyObject* calc_width(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    IntArg start_offs, end_offs;
-    if (!convert<calc_width>(args, nargs, kwnames, text, start_offs, end_offs)) return nullptr;
-    return with_text(text.value, refuse_neither_text, [&](const auto& t, auto... mode) {
-        return api::calc_width(t, start_offs.value, end_offs.value, mode...);
-    });
-}
-
-PyObject* calc_text_pos(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {
-    ObjectArg text;
-    OffsetArg start_offs, end_offs;
-    IntArg pref_col;
-    if (!convert<calc_text_pos>(args, nargs, kwnames, text, start_offs, end_offs, pref_col)) return nullptr;
-    return with_text(text.value, refuse_neither_text, [&](const auto& t, auto... mode) {
-        return api::calc_text_pos(t, start_offs.value, end_offs.value, pref_col.value, mode...);
-    });
-}
+#undef TERMCOLS_WRAPPER
 
 namespace {
 

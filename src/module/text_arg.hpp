@@ -121,12 +121,6 @@ TERMCOLS_FORCE_INLINE bool bytes_in_place(PyObject* text, BytesView& view, CopyH
     return true;
 }
 
-// Bytes in place; anything else goes to the bytes accessor, which refuses it.
-TERMCOLS_FORCE_INLINE bool bytes_of(PyObject* text, BytesView& view, CopyHeld& held) {
-    if (text_kind(text) != TextKind::bytes) return bytes_by_accessor(text, view);
-    return bytes_in_place(text, view, held);
-}
-
 // A str's UTF-8 encoding, cached in the str, as the "s#" conversion gives it.
 inline bool utf8_of(PyObject* text, BytesView& view, CopyHeld& held) {
     text = readable(text, &PyUnicode_Type, held);
@@ -251,6 +245,9 @@ TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DoubleByteClass>& r) {
 }
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<Decoded>& r) {
     return report_fault(r) ? build_pair(r.value.ord, r.value.next) : nullptr;
+}
+TERMCOLS_FORCE_INLINE PyObject* build(const Checked<DecodedBefore>& r) {
+    return report_fault(r) ? build_pair(r.value.ord, r.value.before) : nullptr;
 }
 TERMCOLS_FORCE_INLINE PyObject* build(const Checked<ColumnPos>& r) {
     return report_fault(r) ? build_pair(r.value.pos, r.value.col) : nullptr;

@@ -15,7 +15,7 @@ namespace termcols {
 
 // Requires 0 <= start < end <= length and pref_col >= 0.
 template <StrUnits Units>
-inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset end, std::int32_t pref_col) noexcept {
+inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset end, Offset pref_col) noexcept {
     const kernels::Kernel& k = kernels::active_kernel();
     if constexpr (is_unit_span<Units>) {
         const ColumnPos found = kernels::text_pos_for_col_str(k, units.at(start), end - start, pref_col);
@@ -37,7 +37,7 @@ inline ColumnPos text_pos_for_col_str(const Units& units, Offset start, Offset e
 // Each UTF-8 character taken whole, so the position may lie past end. Requires
 // 0 <= start < end <= length and pref_col >= 0.
 inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset length, Offset start, Offset end,
-                                       std::int32_t pref_col) noexcept {
+                                       Offset pref_col) noexcept {
     const ColumnPos found =
         kernels::active_kernel().text_pos_for_col_utf8(text + start, length - start, end - start, pref_col);
     return {start + found.pos, found.col};

@@ -1,5 +1,6 @@
-// Screen width of a range, every form: str units summed through the width lookup,
-// UTF-8 characters decoded, and one column a byte in the double-byte and narrow modes.
+// Screen width of a range of str units, summed through the width lookup, or of UTF-8
+// characters, decoded. The modes of one column a byte read nothing: their width is
+// the checked entry's arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,5 @@ inline Offset text_width_str(const Units& units, Offset start, Offset end) noexc
 inline Offset text_width_utf8(const std::uint8_t* text, Offset length, Offset start, Offset end) noexcept {
     return kernels::active_kernel().text_width_utf8(text + start, length - start, end - start);
 }
-
-// One column a byte, so nothing is read, and any two offsets will do.
-constexpr Offset text_width_double_byte(Offset start, Offset end) noexcept { return end - start; }
-constexpr Offset text_width_narrow(Offset start, Offset end) noexcept { return end - start; }
 
 }  // namespace termcols

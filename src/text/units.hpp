@@ -23,18 +23,14 @@ struct StrView {
     StrKind kind;
 };
 
-// A bytes object's storage, read in place.
-struct BytesView {
-    const std::uint8_t* data;
-    Offset length;
+// What a Span reads: a bytes object's storage, or a str's, which are never to be
+// taken for each other.
+struct BytesStorage;
+struct StrStorage;
 
-    constexpr Offset clamp(Offset end) const noexcept { return end < length ? end : length; }  // min(end, length)
-    constexpr bool holds(Offset i) const noexcept { return i >= 0 && i < length; }
-};
-
-// Units read straight from storage: one unit per code point.
-template <class Unit>
-struct UnitSpan {
+// `length` units read in place from `data`.
+template <class Unit, class Of>
+struct Span {
     const Unit* data;
     Offset length;
 
@@ -42,6 +38,13 @@ struct UnitSpan {
     constexpr bool holds(Offset i) const noexcept { return i >= 0 && i < length; }
     constexpr const Unit* at(Offset i) const noexcept { return data + i; }  // 0 <= i <= length
 };
+
+// A bytes object's storage.
+using BytesView = Span<std::uint8_t, BytesStorage>;
+
+// A str's units read straight from storage: one unit per code point.
+template <class Unit>
+using UnitSpan = Span<Unit, StrStorage>;
 
 // UTF-16 code units of 4-byte storage, made on the fly: a code point above U+FFFF
 // is its high surrogate, then its low surrogate. Storage of 1 or 2 bytes already
@@ -59,15 +62,6 @@ public:
             const std::uint32_t c = *cp;
             if (c <= 0xFFFF) return c;
             return second_unit ? 0xDC00 | ((c - 0x10000) & 0x3FF) : 0xD800 | ((c - 0x10000) >> 10);
-        }
-        constexpr Cursor& operator++() noexcept {
-            if (*cp > 0xFFFF && !second_unit) {
-                second_unit = true;
-            } else {
-                ++cp;
-                second_unit = false;
-            }
-            return *this;
         }
     };
 
@@ -132,7 +126,7 @@ using Ucs4Units = UnitSpan<std::uint32_t>;
 template <class Units>
 inline constexpr bool is_unit_span = false;
 template <class Unit>
-inline constexpr bool is_unit_span<UnitSpan<Unit>> = true;
+inline constexpr bool is_unit_span<Span<Unit, StrStorage>> = true;
 
 template <class Units>
 concept StrUnits = is_unit_span<Units> || std::is_same_v<Units, Utf16Units>;
