@@ -47,10 +47,44 @@ inline Offset after_zero_width(BytesView text, Offset pos, Offset end, ByteEncod
     return fit(text, pos, end, 0, mode).pos;
 }
 
+// The end of the character at pos, pos < end: under UTF-8 a byte that begins no valid
+// sequence is a character of its own, as every column count takes it.
+inline Offset char_end(BytesView text, Offset pos, Offset end, ByteEncoding mode) {
+    if (mode == ByteEncoding::utf8) return must(api::decode_one(BytesView{text.data, end}, pos)).next;
+    return std::min(must(api::move_next_char(text, pos, end, mode)), end);
+}
+
+// Where the character that holds byte pos begins, read from `from`, the start of a
+// character at or before pos.
+inline Offset char_start(BytesView text, Offset from, Offset pos, ByteEncoding mode) {
+    switch (mode) {
+    case ByteEncoding::utf8:
+        // A character has at most 4 bytes, and every byte that is no continuation
+        // begins one.
+        for (Offset i = pos; i >= std::max(from, pos - 3); --i) {
+            if (!is_continuation(text.data[i])) return char_end(text, i, text.length, mode) > pos ? i : pos;
+        }
+        return pos;
+    case ByteEncoding::double_byte:
+        return must(api::within_double_byte(text, from, pos)) == DoubleByteClass::second_half ? pos - 1 : pos;
+    case ByteEncoding::narrow:
+        break;
+    }
+    return pos;
+}
+
+// The whole characters from pos, within end, that take at most `bytes` bytes: where
+// they end, and how many bytes.
+inline ColumnPos whole_bytes(BytesView text, Offset pos, Offset end, Offset bytes, ByteEncoding mode) {
+    if (bytes >= end - pos) return {end, end - pos};
+    const Offset stop = char_start(BytesView{text.data, end}, pos, pos + bytes, mode);
+    return {stop, stop - pos};
+}
+
 // At most `count` characters from pos, within end: where they end, and how many.
 inline ColumnPos characters(BytesView text, Offset pos, Offset end, Offset count, ByteEncoding mode) {
     Offset taken = 0;
-    for (; taken < count && pos < end; ++taken) pos = must(api::move_next_char(text, pos, end, mode));
+    for (; taken < count && pos < end; ++taken) pos = char_end(text, pos, end, mode);
     return {pos, taken};
 }
 

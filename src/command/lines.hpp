@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,20 @@ inline Offset next_control(const std::uint8_t* data, Offset pos, Offset end) {
     return end;
 }
 
-// The column a screen's cursor reaches from col over a tab, backspace or carriage
-// return.
-inline Offset after_control(Offset col, std::uint8_t control, Offset tab_stop) {
-    if (control == '\t') return col + tab_stop - col % tab_stop;
-    if (control == '\b') return col > 0 ? col - 1 : 0;
-    return 0;  // '\r'
+// Moves col, a screen cursor's column, over a tab, backspace or carriage return.
+// False, col unchanged, where a tab would take it past the last column an Offset
+// holds.
+inline bool move_over_control(Offset& col, std::uint8_t control, Offset tab_stop) {
+    if (control == '\t') {
+        const Offset advance = tab_stop - col % tab_stop;
+        if (advance > std::numeric_limits<Offset>::max() - col) return false;
+        col += advance;
+    } else if (control == '\b') {
+        col = col > 0 ? col - 1 : 0;
+    } else {
+        col = 0;  // '\r'
+    }
+    return true;
 }
 
 // The screen width of each line (the furthest column its cursor reaches), or the
@@ -130,14 +139,13 @@ public:
 
 private:
     // wc's: the digits of all regular inputs' sizes together, at least 7 where one is
-    // no regular file (a pipe may hold any number of lines); 1 where the first input
-    // has no status.
+    // no regular file (a pipe may hold any number of lines); one with no status adds
+    // nothing.
     static int figure_width(const std::vector<const char*>& files) {
         Offset total = 0;
         int least = 1;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const Offset size = regular_file_size(files[i]);
-            if (size == no_status && i == 0) return 1;
+        for (const char* name : files) {
+            const Offset size = regular_file_size(name);
             if (size == not_regular) least = 7;
             if (size > 0) total = total > unlimited - size ? unlimited : total + size;
         }
@@ -164,12 +172,22 @@ private:
     void add(const std::uint8_t* text, Offset n) {
         for (Offset pos = 0; pos < n;) {
             const Offset control = next_control(text, pos, n);
-            if (control > pos) col_ += checked::width(text + pos, control - pos, mode_);
+            if (control > pos) {
+                const Offset width = checked::width(text + pos, control - pos, mode_);
+                if (width > std::numeric_limits<Offset>::max() - col_) too_wide();
+                col_ += width;
+            }
             if (control == n) return;
             widest_in_line_ = std::max(widest_in_line_, col_);
-            col_ = after_control(col_, text[control], tab_stop_);
+            if (!move_over_control(col_, text[control], tab_stop_)) too_wide();
             pos = control + 1;
         }
+    }
+
+    // A width past what an Offset holds is refused, never printed wrapped.
+    [[noreturn]] static void too_wide() {
+        say("input line is too long");
+        exit_with(exit_failure);
     }
 
     ByteEncoding mode_;
@@ -235,8 +253,10 @@ private:
         for (Offset pos = start; pos < end;) {
             const Offset control = count_ == Count::bytes ? end : control_at(text, pos);
             if (control == pos) {
-                const Offset next_col = after_control(col, text.data[pos], tab_stop_);
-                if (next_col > width_ && pos > start) return blank_break(text, start, pos);
+                // Nothing overflows from column 0, where a piece begins.
+                Offset next_col = col;
+                const bool moved = move_over_control(next_col, text.data[pos], tab_stop_);
+                if ((!moved || next_col > width_) && pos > start) return blank_break(text, start, pos);
                 col = next_col;
                 ++pos;
                 continue;
@@ -251,14 +271,20 @@ private:
                 found = checked::characters(text, pos, control, room, mode_);
                 break;
             case Count::bytes:
-                found = {std::min(pos + room, control), std::min(room, control - pos)};
+                found = checked::whole_bytes(text, pos, control, room, mode_);
                 break;
             }
             if (found.pos < control) {
                 if (found.pos > start) return blank_break(text, start, found.pos);
-                // Only a two-column character can fail to fit alone: it goes alone,
-                // with its marks, and what moves the cursor back may follow it.
-                found = checked::fit(text, start, control, 2, mode_);
+                // Only a two-column character, or one of more bytes than the width,
+                // can fail to fit alone: it goes alone (a column's with its marks),
+                // and what moves the cursor back may follow it.
+                if (count_ == Count::bytes) {
+                    const Offset after = checked::char_end(text, start, control, mode_);
+                    found = {after, after - start};
+                } else {
+                    found = checked::fit(text, start, control, 2, mode_);
+                }
             }
             col += found.col;
             pos = found.pos;

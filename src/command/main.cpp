@@ -2,9 +2,11 @@
 // command-line conventions of coreutils' wc -L, fold and cut. Each subcommand is a row
 // of `subcommands`: its name, options, help and handler of lines (lines.hpp).
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -138,6 +140,9 @@ struct Option {
     bool takes_value;
     OptionId id;
     const char* help;  // its lines in --help; null for none
+    // An alias coreutils lacks, taken only where spelled out whole: no start of it
+    // makes one of coreutils' options ambiguous.
+    bool whole_only = false;
 };
 
 struct Subcommand {
@@ -191,7 +196,7 @@ constexpr Option fold_options[] = {
 };
 constexpr Option cut_options[] = {
     {'c', "characters", true, OptionId::column_list, "  -c, --characters=LIST  select only these screen columns\n"},
-    {0, "columns", true, OptionId::column_list, nullptr},
+    {0, "columns", true, OptionId::column_list, nullptr, true},
     {'b', "bytes", true, OptionId::byte_list,
      "  -b, --bytes=LIST     select only these bytes, whatever the encoding\n"},
     {0, "complement", false, OptionId::complement,
@@ -294,17 +299,26 @@ struct Parsed {
     show(text);
 }
 
-// A plain decimal of ASCII digits, any size: no blanks, signs or other digits. Its
-// value where it fits an Offset, else `unlimited`, which no line reaches.
-bool parse_number(std::string_view text, Offset& value) {
-    if (text.empty()) return false;
-    value = 0;
+// A count of 1 or more: a plain decimal of ASCII digits (no blanks, signs or other
+// digits). What is no such decimal is refused as `what`, and so is 0 or one too large
+// for an Offset, with the reason, as coreutils' fold refuses a width out of its range.
+Offset parse_count(std::string_view text, const char* what, const Subcommand* sub) {
+    const auto refuse = [&](std::string_view reason) {
+        usage_error(std::string(what) + ": " + quoted(text, true) + std::string(reason), sub);
+    };
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) refuse("");
+    Offset value = 0;
+    bool in_range = true;
     for (const char c : text) {
-        if (c < '0' || c > '9') return false;
         const int digit = c - '0';
-        value = value > (unlimited - digit) / 10 ? unlimited : value * 10 + digit;
+        if (value > (std::numeric_limits<Offset>::max() - digit) / 10) {
+            in_range = false;
+            break;
+        }
+        value = value * 10 + digit;
     }
-    return true;
+    if (!in_range || value < 1) refuse(": " + error_text(ERANGE));
+    return value;
 }
 
 // coreutils' LIST of positions: ranges N, N-M, N- and -M, separated by commas or
@@ -402,8 +416,7 @@ void apply(Parsed& p, OptionId id, std::string_view value) {
         s.line_end = '\0';
         return;
     case OptionId::tabs:
-        if (!parse_number(value, s.tab_stop) || s.tab_stop < 1)
-            usage_error("invalid tab size: " + quoted(value, true), p.sub);
+        s.tab_stop = parse_count(value, "invalid tab size", p.sub);
         return;
     case OptionId::max:
         s.only_max = true;
@@ -412,8 +425,7 @@ void apply(Parsed& p, OptionId id, std::string_view value) {
         s.at_blanks = true;
         return;
     case OptionId::width:
-        if (!parse_number(value, s.width) || s.width < 1)
-            usage_error("invalid number of columns: " + quoted(value, true), p.sub);
+        s.width = parse_count(value, "invalid number of columns", p.sub);
         return;
     case OptionId::count_bytes:
         s.count = Count::bytes;
@@ -434,7 +446,8 @@ void apply(Parsed& p, OptionId id, std::string_view value) {
         return;
     case OptionId::output_delimiter:
         s.delimited = true;
-        s.delimiter = std::string(value);
+        // An empty one is a NUL, as coreutils' cut takes it.
+        s.delimiter = value.empty() ? std::string(1, '\0') : std::string(value);
         return;
     case OptionId::ignored:
         return;
@@ -450,7 +463,7 @@ const Option* find_long(std::span<const Option> options, std::string_view name, 
         if (!o.long_name) continue;
         const std::string_view long_name = o.long_name;
         if (long_name == name) return &o;
-        if (long_name.substr(0, name.size()) == name) {
+        if (!o.whole_only && long_name.substr(0, name.size()) == name) {
             if (found && found->id != o.id) usage_error("option '--" + std::string(name) + "' is ambiguous", p.sub);
             if (!found) found = &o;
         }

@@ -10,8 +10,9 @@
 
 namespace termcols::command {
 
-// A count of columns too large to matter: no line has more columns than bytes times a
-// tab stop, and no file that many bytes.
+// The last position of a range that runs to the line's end, and of every one past
+// it: cut counts a column of each byte at most twice, and no line has that many bytes.
+// Nothing is added to it.
 inline constexpr Offset unlimited = std::numeric_limits<Offset>::max();
 
 // What makes a line wide: screen columns (tab, backspace and carriage return move as
