@@ -825,6 +825,21 @@ def test_help_and_version(command):
     assert call([*command, "--version"]) == (0, b"termcols " + termcols_version() + b"\n", b"")
 
 
+# Before the command only --help and --version, which may be shortened, and -- that
+# ends them.
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        (["--hel"], b"Usage: termcols COMMAND"),
+        (["--v"], b"termcols "),
+        (["--help", "width"], b"Usage: termcols COMMAND"),
+        (["--", "width", "--max"], b"3\n"),
+    ],
+)
+def test_options_before_the_command(args, expected):
+    assert output(args, b"ab\ncde\n").startswith(expected)
+
+
 def termcols_version():
     from importlib.metadata import version
 
