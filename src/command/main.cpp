@@ -89,19 +89,11 @@ constexpr Subcommand row{C::name, C::summary, run_subcommand<C>};
 
 constexpr Subcommand subcommands[] = {row<Width>, row<Fold>, row<Cut>};
 
-// "(a, b or c)", of the subcommands' names.
 std::string command_names() {
-    std::string list = "(";
-    for (std::size_t i = 0; i < std::size(subcommands); ++i) {
-        if (i > 0) list += i + 1 < std::size(subcommands) ? ", " : " or ";
-        list += subcommands[i].name;
-    }
-    return list + ")";
+    return "(" + listed(subcommands, [](const Subcommand& sub) { return sub.name; }) + ")";
 }
 
 struct TopSettings {};
-
-[[noreturn]] void show_top_help();
 
 constexpr Option<TopSettings> top_options[] = {Shared<TopSettings>::help, Shared<TopSettings>::version};
 

@@ -86,15 +86,20 @@ inline constexpr ModeMeaning mode_meanings[] = {
     {ByteEncoding::narrow, "takes one column a byte"},
 };
 
-// The modes' names as a list: "a, b or c".
-inline std::string mode_names() {
+// The names of what `items` holds, as prose lists them: "a, b or c".
+template <class Items, class NameOf>
+std::string listed(const Items& items, NameOf name_of) {
     std::string list;
-    constexpr auto count = std::size(api::byte_encoding_names);
+    const std::size_t count = std::size(items);
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) list += i + 1 < count ? ", " : " or ";
-        list += api::byte_encoding_names[i].name;
+        list += name_of(items[i]);
     }
     return list;
+}
+
+inline std::string mode_names() {
+    return listed(api::byte_encoding_names, [](const api::ByteEncodingName& e) { return e.name; });
 }
 
 // The paragraph of --help that says what each MODE reads, in lines of at most 80.
