@@ -904,16 +904,21 @@ def test_option_forms(args, expected):
     assert output(["fold", *args], b"abcdefgh\n") == expected
 
 
-@pytest.mark.parametrize("value", ["1", "7", "07", "9223372036854775807", "0009223372036854775807"])
+# The largest count the command takes: its offsets are as wide as a Py_ssize_t (2^63 - 1,
+# or 2^31 - 1 on a 32-bit machine).
+BIGGEST = sys.maxsize
+
+
+@pytest.mark.parametrize("value", ["1", "7", "07", str(BIGGEST), f"000{BIGGEST}"])
 def test_width_numbers_accepted(value):
     expected = b"\n".join([b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]) + b"\n"
     assert output(["fold", "-w", value], b"abcdefgh\n") == expected
 
 
-# A count from 1 to the largest 64-bit signed number: outside that range it is refused
-# with the reason, as coreutils' fold refuses a width.
+# A count from 1 to the largest offset: outside that range it is refused with the
+# reason, as coreutils' fold refuses a width.
 @pytest.mark.parametrize(
-    "value", ["0", "00", "9223372036854775808", "18446744073709551606", "123456789012345678901234567890"]
+    "value", ["0", "00", str(BIGGEST + 1), "18446744073709551606", "123456789012345678901234567890"]
 )
 @pytest.mark.parametrize(
     "option, command, message",
@@ -929,9 +934,6 @@ def test_numbers_out_of_range(value, option, command, message):
     assert call([command, option, value], b"abc\n") == (1, b"", (reason + try_help).encode())
 
 
-BIGGEST = 2**63 - 1
-
-
 # Columns near the largest an Offset holds: a width is exact or refused, never wrapped,
 # and fold compares them without overflow.
 @pytest.mark.parametrize(
@@ -941,12 +943,12 @@ BIGGEST = 2**63 - 1
         (["width", f"--tabs={BIGGEST // 2}"], b"\t\t\n", b"%d\n" % (BIGGEST - 1), False),
         (["width", "--max", f"--tabs={BIGGEST}"], u8("日\t\n"), b"%d\n" % BIGGEST, False),
         (["width", f"--tabs={BIGGEST}"], b"\tx\n", b"", True),
-        (["width", "--tabs", str(2**62)], b"a\n\t\t\nb\n", b"1\n", True),  # what came before stands
+        (["width", "--tabs", str(BIGGEST // 2 + 1)], b"a\n\t\t\nb\n", b"1\n", True),  # what came before stands
         (["fold", f"--tabs={BIGGEST}", "-w", str(BIGGEST)], b"a\tb\n", b"a\t\nb\n", False),
         (["fold", f"--tabs={BIGGEST}", "-w", str(BIGGEST)], b"\t\t\n", b"\t\n\t\n", False),
         (["fold", f"--tabs={BIGGEST}", "-w", str(BIGGEST - 1)], b"\t\bx\n", b"\t\b\nx\n", False),
         (["fold", f"--tabs={BIGGEST}", "-w", "3"], b"ab\t\bc\n", b"ab\n\t\n\bc\n", False),
-        (["fold", "--tabs", str(2**62), "-w", str(BIGGEST)], b"\t\tx\n", b"\t\n\tx\n", False),
+        (["fold", "--tabs", str(BIGGEST // 2 + 1), "-w", str(BIGGEST)], b"\t\tx\n", b"\t\n\tx\n", False),
         (["fold", "-c", f"--tabs={BIGGEST}", "-w", str(BIGGEST)], b"a\tb\n", b"a\t\nb\n", False),
     ],
 )
