@@ -9,6 +9,7 @@ column 0; in cut each of them is one column, as the width table has it. Where th
 text is ASCII, coreutils' own fold, cut and wc -L (any version) are the judges.
 """
 
+import errno
 import os
 import shutil
 import subprocess
@@ -168,7 +169,20 @@ class TestSample:
         (u8("日本e\u0301x\n"), ["-c", "-w", "2"], u8("日本\ne\u0301\nx\n")),  # -c: each character one
         (u8("日本\n"), ["--characters", "-w", "1"], u8("日\n本\n")),
         (u8("ab\tc\n"), ["-c", "-w", "8"], u8("ab\t\nc\n")),  # -c moves over tabs as on a screen
-        (u8("日本\n"), ["--bytes", "-w", "2"], b"\xe6\x97\n\xa5\xe6\n\x9c\xac\n"),
+        # -b keeps a character whole, as coreutils 9.10 does: one longer than the width alone.
+        (u8("日本\n"), ["--bytes", "-w", "2"], u8("日\n本\n")),
+        (u8("a日b\n"), ["-b", "-w", "3"], u8("a\n日\nb\n")),
+        (u8("a日b\n"), ["-b", "-w", "4"], u8("a日\nb\n")),
+        (u8("ab\u0301cd\n"), ["-b", "-w", "3"], u8("ab\n\u0301c\nd\n")),  # -b: a mark is bytes like any other
+        (b"a\xe6\x97b\n", ["-b", "-w", "2"], b"a\xe6\n\x97b\n"),  # bytes of no character, one each
+        (u8("ab 日 c\n"), ["-bs", "-w", "4"], u8("ab \n日 \nc\n")),
+        (b"\x93\xfa\x96\x7bA\n", ["--encoding", "wide", "-b", "-w", "3"], b"\x93\xfa\n\x96\x7bA\n"),
+        (b"\xe6\x97\xa5\n", ["--encoding", "narrow", "-b", "-w", "2"], b"\xe6\x97\n\xa5\n"),
+        # -c: a byte that begins no valid sequence is a character, as it is a column.
+        (b"aaa\x80\n", ["-c", "-w", "3"], b"aaa\n\x80\n"),
+        (b"a\xe6\x97\n", ["-c", "-w", "2"], b"a\xe6\n\x97\n"),
+        (b"\x80\x80\x80\n", ["-c", "-w", "2"], b"\x80\x80\n\x80\n"),
+        (b"\x93\xfa\x96\x7bA\n", ["--encoding", "wide", "-c", "-w", "2"], b"\x93\xfa\x96\x7b\nA\n"),
         (b"a\x00bc\x00", ["-z", "-w", "2"], b"a\x00bc\x00"),  # NUL ends a line
         (b"abc\x00d", ["-z", "-w", "2"], b"ab\x00c\x00d"),
         (b"ab\r\x00", ["-z", "-w", "1"], b"a\x00b\r\x00"),  # before NUL a CR is text, no CRLF ending
@@ -303,6 +317,10 @@ def test_cut(stdin, columns, expected):
         (b"a\x00bcd\x00efg", ["-z", "-c", "2-3"], b"\x00cd\x00fg\x00"),
         (b"a\nb\x00cd", ["--zero-terminated", "-b", "2"], b"\n\x00d\x00"),
         (b"abc\n", ["-n", "-b", "2"], b"b\n"),
+        (b"abc\n", ["--output-delimiter=", "-c", "1,3"], b"a\x00c\n"),  # an empty delimiter is a NUL
+        (b"abc\n", ["--output-delimiter", "", "-b", "1,3"], b"a\x00c\n"),
+        (b"abc\n", ["--co", "-c", "1"], b"bc\n"),  # coreutils' --complement, the hidden --columns aside
+        (b"abc\n", ["--columns", "2"], b"b\n"),
     ],
 )
 def test_cut_lists(stdin, args, expected):
@@ -376,6 +394,8 @@ def test_width_bytes(encoding, stdin, expected):
         (["--tabs", "1"], b"\t\t\n", b"2\n"),
         (["-z"], b"a\tb\nc\x00de\r\x00", b"11\n2\n"),  # NUL ends a line; LF, and CR before NUL, are text
         (["--zero-terminated", "--max"], b"abc\x00d", b"3\n"),
+        (["--ma"], b"ab\ncde\n", b"3\n"),  # a start of --max and of --max-line-length, one option
+        (["--max-l"], b"ab\ncde\n", b"3\n"),
     ],
 )
 def test_width_options(args, stdin, expected):
@@ -609,7 +629,7 @@ lists = st.lists(st.tuples(st.integers(1, 9), st.integers(0, 6)), min_size=1, ma
 def test_cut_takes_the_characters_inside_the_ranges(data, cut_list, complement, delimiter):
     args = ["cut", "-c", cut_list] + (["--complement"] if complement else [])
     args += [] if delimiter is None else [f"--output-delimiter={delimiter}"]
-    joint = (delimiter or "").encode()
+    joint = b"\0" if delimiter == "" else (delimiter or "").encode()
     expected = b"".join(
         cut_by_characters(text, ranges_of(cut_list, complement), joint) + (ending or b"\n")
         for text, ending in lines_of(data)
@@ -624,6 +644,7 @@ def test_cut_takes_the_characters_inside_the_ranges(data, cut_list, complement, 
     cut_list=lists,
     options=st.sampled_from(
         [[], ["--complement"], ["--output-delimiter=:"], ["--complement", "--output-delimiter=<>"]]
+        + [["--output-delimiter="]]
     ),
     z=st.booleans(),
 )
@@ -646,6 +667,9 @@ class TestFiles:
     def files(self, tmp_path):
         (tmp_path / "a.txt").write_bytes(u8("日本\n"))
         (tmp_path / "b.txt").write_bytes(b"abc\n")
+        (tmp_path / "c.txt").write_bytes(b"xy\n")
+        (tmp_path / "c\nd").write_bytes(b"xyz\n")
+        (tmp_path / "e f").write_bytes(b"x\n")
         (tmp_path / "-s").write_bytes(b"dash s\n")
         (tmp_path / "dir").mkdir()
         return tmp_path
@@ -679,8 +703,14 @@ class TestFiles:
         [
             (["--max", "b.txt", "a.txt"], b" 3 b.txt\n 4 a.txt\n 4 total\n"),  # 11 bytes: two digits
             (["-L", "b.txt", "a.txt", "b.txt"], b" 3 b.txt\n 4 a.txt\n 3 b.txt\n 4 total\n"),
+            (["--max", "a.txt", "c.txt"], b" 4 a.txt\n 2 c.txt\n 4 total\n"),  # 10 bytes: two digits
+            (["--max", "b.txt", "c.txt"], b"3 b.txt\n2 c.txt\n3 total\n"),  # 7 bytes: one
+            # wc quotes only a name that would break its line.
+            (["c.txt", "c\nd", "e f"], b"2 c.txt\n3 'c'$'\\n''d'\n1 e f\n"),
             (["--max-line-length", "b.txt"], b"3\n"),  # one file: the figure alone
-            (["--max", "missing.txt", "a.txt"], b"4 a.txt\n4 total\n"),  # wc's width 1 where the first has no status
+            # An input with no status adds no size, first or not, as in wc.
+            (["--max", "missing.txt", "a.txt"], b"4 a.txt\n4 total\n"),
+            (["--max", "missing.txt", "a.txt", "b.txt"], b" 4 a.txt\n 3 b.txt\n 4 total\n"),
         ],
     )
     def test_max_over_all_files(self, files, args, expected):
@@ -729,6 +759,8 @@ class TestFiles:
         ("#x", "'#x'"),
         ("a'b$c", "'a'\\''b$c'"),
         ("a\x1b", "'a'$'\\033'"),
+        ("x\ry", "'x'$'\\r''y'"),
+        ("x\a\b\v\f", "'x'$'\\a\\b\\v\\f'"),
     ],
 )
 def test_names_are_quoted_as_coreutils_quotes_them(name, shown, tmp_path):
@@ -793,6 +825,21 @@ def test_help_and_version(command):
     assert call([*command, "--version"]) == (0, b"termcols " + termcols_version() + b"\n", b"")
 
 
+# Before the command only --help and --version, which may be shortened, and -- that
+# ends them.
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        (["--hel"], b"Usage: termcols COMMAND"),
+        (["--v"], b"termcols "),
+        (["--help", "width"], b"Usage: termcols COMMAND"),
+        (["--", "width", "--max"], b"3\n"),
+    ],
+)
+def test_options_before_the_command(args, expected):
+    assert output(args, b"ab\ncde\n").startswith(expected)
+
+
 def termcols_version():
     from importlib.metadata import version
 
@@ -817,7 +864,8 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
         (["cut", "-s", "-c", "1"], FIELDS, "cut"),
         (["cut", "--fields=2"], FIELDS, "cut"),
         (["cut", "--c", "1"], "option '--c' is ambiguous", "cut"),
-        (["fold", "--tabs=0"], "invalid tab size: '0'", "fold"),
+        (["cut", "--col", "1"], "unrecognized option '--col'", "cut"),  # --columns is taken only whole
+        (["fold", "--tabs=0"], f"invalid tab size: '0': {os.strerror(errno.ERANGE)}", "fold"),
         (["width", "--tabs", "x"], "invalid tab size: 'x'", "width"),
         (["fold", "-z", "-L"], "invalid option -- 'L'", "fold"),
         (["fold", "-3s"], "invalid number of columns: '3s'", "fold"),
@@ -856,10 +904,57 @@ def test_option_forms(args, expected):
     assert output(["fold", *args], b"abcdefgh\n") == expected
 
 
-@pytest.mark.parametrize("value", ["1", "7", "07", "123456789012345678901234567890"])
+# The largest count the command takes: its offsets are as wide as a Py_ssize_t (2^63 - 1,
+# or 2^31 - 1 on a 32-bit machine).
+BIGGEST = sys.maxsize
+
+
+@pytest.mark.parametrize("value", ["1", "7", "07", str(BIGGEST), f"000{BIGGEST}"])
 def test_width_numbers_accepted(value):
     expected = b"\n".join([b"abcdefgh"[i : i + int(value)] for i in range(0, 8, int(value))]) + b"\n"
     assert output(["fold", "-w", value], b"abcdefgh\n") == expected
+
+
+# A count from 1 to the largest offset: outside that range it is refused with the
+# reason, as coreutils' fold refuses a width.
+@pytest.mark.parametrize(
+    "value", ["0", "00", str(BIGGEST + 1), "18446744073709551606", "123456789012345678901234567890"]
+)
+@pytest.mark.parametrize(
+    "option, command, message",
+    [
+        ("-w", "fold", "invalid number of columns"),
+        ("--tabs", "fold", "invalid tab size"),
+        ("--tabs", "width", "invalid tab size"),
+    ],
+)
+def test_numbers_out_of_range(value, option, command, message):
+    reason = f"termcols: {message}: '{value}': {os.strerror(errno.ERANGE)}\n"
+    try_help = f"Try 'termcols {command} --help' for more information.\n"
+    assert call([command, option, value], b"abc\n") == (1, b"", (reason + try_help).encode())
+
+
+# Columns near the largest an Offset holds: a width is exact or refused, never wrapped,
+# and fold compares them without overflow.
+@pytest.mark.parametrize(
+    "args, stdin, expected, refused",
+    [
+        (["width", f"--tabs={BIGGEST}"], b"\t\n", b"%d\n" % BIGGEST, False),
+        (["width", f"--tabs={BIGGEST // 2}"], b"\t\t\n", b"%d\n" % (BIGGEST - 1), False),
+        (["width", "--max", f"--tabs={BIGGEST}"], u8("日\t\n"), b"%d\n" % BIGGEST, False),
+        (["width", f"--tabs={BIGGEST}"], b"\tx\n", b"", True),
+        (["width", "--tabs", str(BIGGEST // 2 + 1)], b"a\n\t\t\nb\n", b"1\n", True),  # what came before stands
+        (["fold", f"--tabs={BIGGEST}", "-w", str(BIGGEST)], b"a\tb\n", b"a\t\nb\n", False),
+        (["fold", f"--tabs={BIGGEST}", "-w", str(BIGGEST)], b"\t\t\n", b"\t\n\t\n", False),
+        (["fold", f"--tabs={BIGGEST}", "-w", str(BIGGEST - 1)], b"\t\bx\n", b"\t\b\nx\n", False),
+        (["fold", f"--tabs={BIGGEST}", "-w", "3"], b"ab\t\bc\n", b"ab\n\t\n\bc\n", False),
+        (["fold", "--tabs", str(BIGGEST // 2 + 1), "-w", str(BIGGEST)], b"\t\tx\n", b"\t\n\tx\n", False),
+        (["fold", "-c", f"--tabs={BIGGEST}", "-w", str(BIGGEST)], b"a\tb\n", b"a\t\nb\n", False),
+    ],
+)
+def test_columns_at_the_largest_offset(args, stdin, expected, refused):
+    message = b"termcols: input line is too long\n" if refused else b""
+    assert call(args, stdin) == (int(refused), expected, message)
 
 
 @pytest.mark.parametrize("value", ["0", "00", "", " 5", "5 ", "1_0", "+2", "-2", "٣", "３", "²", "1e3", "0x10", "5.0"])

@@ -1,7 +1,8 @@
 """The `termcols` command beside coreutils 9.10's column-aware `fold` in C.UTF-8,
 on text whose characters the two width tables measure alike: ASCII, CJK, kana,
 Hangul, Greek, and Latin with combining marks after its letters. Outputs must be
-identical, with -s and without.
+identical, with -s and without, and by bytes (-b) and characters (-c) too, where
+bytes that begin no valid sequence are strewn in.
 
 The fold to compare with is the command in TERMCOLS_COLUMN_FOLD (split as a shell
 would; `bash scripts/in_sid.sh fold` reaches the sid chroot's from this machine), else
@@ -76,11 +77,24 @@ def texts():
     return ("\n".join(lines) + "\n").encode("utf-8")
 
 
+def with_stray_bytes(data):
+    """data with bytes of no valid sequence (a lone continuation, a lead cut short)
+    after some characters: neither fold's bytes nor its characters split a character.
+    No 0xFF: coreutils 9.10's fold takes it for the end of its input."""
+    rng = random.Random(10)
+    strays = [b"\x80", b"\xbf", b"\xe4\xb8", b"\xf0\x9f\x98", b"\xc3"]
+    text = data.decode("utf-8")
+    return b"".join(c.encode("utf-8") + (rng.choice(strays) if rng.random() < 0.05 else b"") for c in text)
+
+
 @pytest.mark.skipif(FOLD is None, reason=WHY_NOT)
 @pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13, 20, 40])
-@pytest.mark.parametrize("options", [[], ["-s"]])
-def test_fold_agrees_with_coreutils_column_fold(width, options):
-    data = texts()
+@pytest.mark.parametrize(
+    "options, data",
+    [([], texts()), (["-s"], texts())]
+    + [(o, with_stray_bytes(texts())) for o in (["-b"], ["-b", "-s"], ["-c"], ["-c", "-s"])],
+)
+def test_fold_agrees_with_coreutils_column_fold(width, options, data):
     args = [*options, "-w", str(width)]
     theirs = subprocess.run([*FOLD, *args], input=data, capture_output=True, env=ENV, timeout=120)
     ours = subprocess.run([TERMCOLS, "fold", *args], input=data, capture_output=True, timeout=120)
@@ -88,5 +102,5 @@ def test_fold_agrees_with_coreutils_column_fold(width, options):
     assert (ours.returncode, ours.stderr) == (0, b"")
     if ours.stdout != theirs.stdout:
         for mine, coreutils in zip(ours.stdout.split(b"\n"), theirs.stdout.split(b"\n")):
-            assert mine.decode() == coreutils.decode()
+            assert mine.decode(errors="backslashreplace") == coreutils.decode(errors="backslashreplace")
     assert ours.stdout == theirs.stdout

@@ -50,6 +50,9 @@ def files(tmp_path):
         (">/dev/full", ["fold", "-w", "2"], b"termcols: write error: No space left on device\n"),
         (">/dev/full", ["width", "--help"], b"termcols: write error: No space left on device\n"),
         (">/dev/full", ["--version"], b"termcols: write error: No space left on device\n"),
+        # One short line, written only as the command ends: the failure is still its status.
+        (">/dev/full", ["width", "--max"], b"termcols: write error: No space left on device\n"),
+        (">/dev/full", ["cut", "-c", "1", "--complement"], b"termcols: write error: No space left on device\n"),
         (">&-", ["width"], b"termcols: write error: Bad file descriptor\n"),
         pytest.param("<&-", ["width"], b"termcols: -: Bad file descriptor\n", marks=needs_closed_stdin),
         pytest.param("<&-", ["cut", "-c", "1", "-"], b"termcols: -: Bad file descriptor\n", marks=needs_closed_stdin),
@@ -61,6 +64,29 @@ def test_failing_stream_is_one_line_and_status_1(redirections, args, message):
 
 
 @needs_closed_stdin
+# A kernel pinned by the environment that cannot run stops the command only where it
+# would measure: --help, --version and usage errors are what they always are.
+@pytest.mark.parametrize(
+    "args, status, stdout_starts, stderr_starts",
+    [
+        (["--help"], 0, b"Usage: termcols COMMAND", b""),
+        (["--version"], 0, b"termcols ", b""),
+        (["fold", "--help"], 0, b"Usage: termcols fold", b""),
+        (["cut", "--version"], 0, b"termcols ", b""),
+        (["width", "--tabs=0"], 1, b"", b"termcols: invalid tab size: '0'"),
+        (["cut", "a"], 1, b"", b"termcols: you must specify a list"),
+        (["width"], 1, b"", b"termcols: TERMCOLS_KERNEL=nosuch: "),
+        (["fold", "-w", "3", "/nonexistent"], 1, b"", b"termcols: TERMCOLS_KERNEL=nosuch: "),
+    ],
+)
+def test_a_bad_kernel_pin_stops_only_what_measures(args, status, stdout_starts, stderr_starts):
+    env = dict(os.environ, TERMCOLS_KERNEL="nosuch")
+    done = subprocess.run([TERMCOLS, *args], input=b"abc\n", env=env, capture_output=True, timeout=60)
+    assert done.returncode == status
+    assert done.stdout.startswith(stdout_starts) and (stdout_starts or not done.stdout)
+    assert done.stderr.startswith(stderr_starts) and (stderr_starts or not done.stderr)
+
+
 def test_closed_stdin_is_not_taken_by_a_file(files):
     # The file opened first must not get descriptor 0 and be read again as '-'.
     # (The stand-in is no regular file: wc's figures are then 7 wide.)

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/types.hpp"
-#include "chars/utf8.hpp"
+#include "command/checked_calls.hpp"
 
 namespace termcols::command {
 
@@ -19,11 +19,11 @@ namespace detail {
 inline Offset printable_at(const std::uint8_t* bytes, Offset length, Offset i) {
     const std::uint8_t b = bytes[i];
     if (b < 0x80) return b >= 0x20 && b != 0x7F ? 1 : 0;
-    const Decoded d = decode_utf8(bytes, length, i);
-    const bool malformed = d.next == i + 1;  // no byte at or above 0x80 is a character alone
-    const bool surrogate = d.ord >= 0xD800 && d.ord <= 0xDFFF;
-    const bool control = d.ord >= 0x80 && d.ord <= 0x9F;
-    return malformed || surrogate || control || d.ord > 0x10FFFF ? 0 : d.next - i;
+    const checked::Utf8Char c = checked::utf8_char_at(BytesView{bytes, length}, i);
+    const bool malformed = c.end == i + 1;  // no byte at or above 0x80 is a character alone
+    const bool surrogate = c.ord >= 0xD800 && c.ord <= 0xDFFF;
+    const bool control = c.ord >= 0x80 && c.ord <= 0x9F;
+    return malformed || surrogate || control || c.ord > 0x10FFFF ? 0 : c.end - i;
 }
 
 }  // namespace detail

@@ -74,13 +74,14 @@ void Output::write(const void* data, Offset n) {
     }
 }
 
-void Output::number(Offset n) {
+void Output::number(Offset n, int width) {
     char digits[24];
     int i = sizeof digits;
     do {
         digits[--i] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
+    for (int k = static_cast<int>(sizeof digits) - i; k < width; ++k) put(' ');
     write(digits + i, static_cast<Offset>(sizeof digits) - i);
 }
 
@@ -101,6 +102,12 @@ void say(std::string_view text) {
 
 void exit_with(int status) {
     out.flush();
+    // Some file systems report a failed write only when the file is closed.
+#ifdef _WIN32
+    if (_close(1) != 0) write_failed(errno);
+#else
+    if (close(1) != 0 && errno != EINTR) write_failed(errno);
+#endif
     std::_Exit(status);
 }
 

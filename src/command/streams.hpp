@@ -28,7 +28,8 @@ public:
         buffer_[size_++] = c;
     }
     void write(std::string_view text) { write(text.data(), static_cast<Offset>(text.size())); }
-    void number(Offset n);
+    // A count in decimal, after the blanks that make it `width` characters wide.
+    void number(Offset n, int width = 0);
     void flush();
 
     // Bytes kept before a write: what a pipe holds; a larger piece is written straight
@@ -45,7 +46,9 @@ extern Output out;
 // One line "termcols: TEXT" on standard error after all output so far; nothing where
 // standard error cannot be written.
 void say(std::string_view text);
-[[noreturn]] void exit_with(int status);  // output flushed first
+// Ends the command: standard output flushed and closed first, as coreutils' close_stdout
+// closes it, so that an error then is reported and makes the status 1.
+[[noreturn]] void exit_with(int status);
 [[noreturn]] void out_of_memory();
 [[noreturn]] void internal_fault(const char* function, const char* argument);
 std::string error_text(int error);
