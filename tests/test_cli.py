@@ -863,7 +863,7 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
         (["cut", "-c", "1", "-d", ":"], FIELDS, "cut"),
         (["cut", "-s", "-c", "1"], FIELDS, "cut"),
         (["cut", "--fields=2"], FIELDS, "cut"),
-        (["cut", "--c", "1"], "option '--c' is ambiguous", "cut"),
+        (["cut", "--c", "1"], "option '--c' is ambiguous; possibilities: '--characters' '--complement'", "cut"),
         (["cut", "--col", "1"], "unrecognized option '--col'", "cut"),  # --columns is taken only whole
         (["fold", "--tabs=0"], f"invalid tab size: '0': {os.strerror(errno.ERANGE)}", "fold"),
         (["width", "--tabs", "x"], "invalid tab size: 'x'", "width"),

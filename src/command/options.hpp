@@ -177,19 +177,27 @@ constexpr std::array<Option<S>, N + 4> with_input_options(const Option<S> (&own)
 namespace detail {
 
 // The option a long name or an unambiguous start of one names, or null. Two
-// spellings of one option (the same `set`) are no ambiguity.
+// spellings of one option (the same `set`) are no ambiguity. An ambiguous start is
+// refused as getopt_long refuses it: the first match, then each later one that is
+// another option, as its possibilities.
 template <class S>
 const Option<S>* find_long(std::span<const Option<S>> options, std::string_view name, const Usage& usage) {
     const Option<S>* found = nullptr;
+    std::string possibilities;
     for (const Option<S>& o : options) {
         if (!o.long_name) continue;
         const std::string_view long_name = o.long_name;
         if (long_name == name) return &o;
-        if (!o.whole_only && long_name.substr(0, name.size()) == name) {
-            if (found && found->set != o.set) usage_error("option '--" + std::string(name) + "' is ambiguous", usage);
-            if (!found) found = &o;
+        if (o.whole_only || long_name.substr(0, name.size()) != name) continue;
+        if (!found) {
+            found = &o;
+        } else if (found->set != o.set) {
+            if (possibilities.empty()) possibilities = " '--" + std::string(found->long_name) + "'";
+            possibilities += " '--" + std::string(long_name) + "'";
         }
     }
+    if (!possibilities.empty())
+        usage_error("option '--" + std::string(name) + "' is ambiguous; possibilities:" + possibilities, usage);
     return found;
 }
 
