@@ -269,7 +269,7 @@ HOW_TO_RUN = {
     UTF16_JOB: "bash scripts/test.sh PYTHON TERMCOLS_UTF16_UNITS=ON",
     SID_FOLD_JOB: "bash scripts/test.sh sid:python3.14, where fold is sid's, or with TERMCOLS_COLUMN_FOLD"
     " set to a coreutils 9.10 fold command (the sid chroot's: bash TREE/scripts/in_sid.sh fold)",
-    HUGE_TESTS_JOB: "bash scripts/huge_check.sh PYTHON, with 12 GiB free",
+    HUGE_TESTS_JOB: "bash scripts/huge_check.sh PYTHON, in the venv that scripts/test.sh PYTHON made",
 }
 
 
