@@ -22,9 +22,10 @@
 # TERMCOLS_EVERY_KERNEL=0 leaves that to another run and keeps the default kernel).
 # Then, unless switched off (CI runs each once in jobs of its own, not once per
 # interpreter): TERMCOLS_NATIVE_CHECKS=0 leaves out the native checks (ctest:
-# width_exhaustive, column_search_past_2_31, kernels_check, kernels_check_words),
-# TERMCOLS_UTF16_CHECK=0 the second build with TERMCOLS_UTF16_UNITS=ON and its suite
-# (made only when no CMake option is given).
+# width_exhaustive, column_search_past_2_31, kernels_check, and kernels_check_words
+# with the kernels built without SSE2), TERMCOLS_UTF16_CHECK=0 the second build with
+# TERMCOLS_UTF16_UNITS=ON and its suite (made only when no CMake option is given).
+# The last line says whether all of it passed, or which part failed.
 # Extra pytest arguments go in PYTEST_ADDOPTS; TERMCOLS_TYPECHECK=1 also runs
 # scripts/typecheck.sh (stubtest, mypy --strict) in the same venv. With
 # TERMCOLS_REPORT_DIR set (CI sets it), each suite run also writes a JUnit XML report
@@ -67,6 +68,17 @@ name="$impl-$ver"
 
 work="$root/build/test-$name-$tag"
 if [ ${#work_dir_only[@]} -gt 0 ]; then echo "$work"; exit 0; fi
+began=$SECONDS part="the wheel (build, auditwheel repair and show)" passed=()
+verdict() {
+  local status=$? parts
+  parts=$(printf '%s, ' ${passed[@]+"${passed[@]}"})
+  if [ "$status" = 0 ]; then
+    echo "== test.sh: everything passed on $name, build $tag (${parts%, }) in $((SECONDS - began)) s"
+  else
+    echo "== test.sh: FAILED on $name, build $tag: $part failed (status $status)${parts:+, after ${parts%, } passed}"
+  fi
+}
+trap verdict EXIT
 rm -rf "$work"
 mkdir -p "$work"
 echo "== $name ($("$py" -c 'import sys; print(sys.version.split()[0], sys.executable)')), build: $tag"
@@ -95,6 +107,8 @@ tr -s ' \n' '  ' <"$work/show.log" | grep -o 'platform tag: "[^"]*"' | head -1 >
 echo "== $(basename "$wheel"): $(cat "$work/platform-tag")"
 
 "$vpy" "${pip_quiet[@]}" install --prefer-binary "$wheel" -r "$root/tests/requirements.txt"
+passed+=("wheel")
+part="the suite"
 
 # Run from the venv's folder so that nothing in the source tree shadows the installed module.
 cd "$work"
@@ -112,14 +126,18 @@ print("GIL off after import")'
 else
   "$vpy" -m pytest -p no:cacheprovider -q ${report[@]+"${report[@]}"} "$root/tests"
 fi
+passed+=("suite")
 
 if [ "${TERMCOLS_TYPECHECK:-0}" = 1 ]; then
   echo "== type stubs against the installed module (stubtest, mypy --strict)"
+  part="the stub checks"
   bash "$root/scripts/typecheck.sh" "$vpy"
+  passed+=("stubs")
 fi
 
 if [ "${TERMCOLS_NATIVE_CHECKS:-1}" != 0 ]; then
   echo "== native checks (ctest): the width index over every ordinal, every kernel against the scalar one, column searches past 2^31 columns"
+  part="the native checks"
   "$vpy" "${pip_quiet[@]}" install cmake
   jobs=$(nproc 2>/dev/null || echo 2)
   [ "$jobs" -gt 4 ] && jobs=4
@@ -129,10 +147,13 @@ if [ "${TERMCOLS_NATIVE_CHECKS:-1}" != 0 ]; then
   "$work/venv/bin/cmake" --build "$work/native" -j "$jobs" >"$work/native-build.log" ||
     { cat "$work/native-build.log" >&2; exit 1; }
   "$work/venv/bin/ctest" --test-dir "$work/native" -j 2 --output-on-failure
+  passed+=("native checks")
 fi
 
 # The UTF-16 unit build reaches walks that the code-point build never calls.
 if [ $# -eq 0 ] && [ "${TERMCOLS_UTF16_CHECK:-1}" != 0 ]; then
   echo "== the UTF-16 unit build"
+  part="the UTF-16 unit build"
   TERMCOLS_NATIVE_CHECKS=0 TERMCOLS_EXPECT_UNITS=utf16 bash "$root/scripts/test.sh" "$py" TERMCOLS_UTF16_UNITS=ON
+  passed+=("UTF-16 unit build and suite")
 fi

@@ -258,15 +258,43 @@ def outside_or_overflow(function, argument, offset):
 
 
 # The CI job (.ci/run) that runs what a skip here leaves out, named in every skip's
-# reason: a skip that holds in every job would be a test that never runs.
+# reason: a skip that holds in every job would be a test that never runs. The reason
+# also gives the command that runs it outside CI, so that a reader can.
 CPYTHON_JOB = "cpython-3.12"  # CPython 3.12 on x86-64, 24 GiB
 UTF16_JOB = "utf16"
 SID_FOLD_JOB = "cpython-3.14"  # its suite runs in the sid chroot, beside sid's coreutils fold
 HUGE_TESTS_JOB = "huge"  # the one that sets TERMCOLS_HUGE_TESTS=1, alone on the machine
+HOW_TO_RUN = {
+    CPYTHON_JOB: "bash scripts/test.sh with CPython 3.12 on x86-64 Linux",
+    UTF16_JOB: "bash scripts/test.sh PYTHON TERMCOLS_UTF16_UNITS=ON",
+    SID_FOLD_JOB: "bash scripts/test.sh sid:python3.14, where fold is sid's, or with TERMCOLS_COLUMN_FOLD"
+    " set to a coreutils 9.10 fold command (the sid chroot's: bash TREE/scripts/in_sid.sh fold)",
+    HUGE_TESTS_JOB: "bash scripts/huge_check.sh PYTHON, in the venv that scripts/test.sh PYTHON made",
+}
 
 
 def runs_in(job):
-    return f"runs in CI job {job}"
+    return f"runs in CI job {job}, and with {HOW_TO_RUN[job]}"
+
+
+# Lines that a test module gives for the end of the run (summary_line below), where
+# they cannot break into pytest's progress.
+SUMMARY_LINES = pytest.StashKey[list]()
+
+
+def pytest_configure(config):
+    config.stash[SUMMARY_LINES] = []
+
+
+@pytest.fixture(scope="session")
+def summary_line(request):
+    """Adds a line to the run's summary at its end."""
+    return request.config.stash[SUMMARY_LINES].append
+
+
+def pytest_terminal_summary(terminalreporter, config):
+    for line in config.stash[SUMMARY_LINES]:
+        terminalreporter.write_line(line)
 
 
 # The command is the same program whichever interpreter its wheel was made for: a job

@@ -22,7 +22,7 @@ import pytest
 import termcols
 from hypothesis import given, settings
 from hypothesis import strategies as st
-from conftest import HUGE_TESTS_JOB, examples, runs_in
+from conftest import CPYTHON_JOB, HUGE_TESTS_JOB, examples, runs_in
 
 SAMPLE = Path(__file__).resolve().parent.parent / "samples" / "sample.txt"
 TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
@@ -208,9 +208,7 @@ def test_fold(stdin, args, expected):
 
 def coreutils(name):
     """A skip mark where the coreutils program `name` is not on PATH: every Linux CI job has it."""
-    return pytest.mark.skipif(
-        shutil.which(name) is None, reason=f"no coreutils {name} on PATH (every Linux CI job has one)"
-    )
+    return pytest.mark.skipif(shutil.which(name) is None, reason=f"no coreutils {name} on PATH; {runs_in(CPYTHON_JOB)}")
 
 
 def by_coreutils(args, stdin):
@@ -718,7 +716,7 @@ class TestFiles:
 
     def test_width_of_many_files_agrees_with_wc(self, files):
         if shutil.which("wc") is None:
-            pytest.skip("no coreutils wc on PATH (every Linux CI job has one)")
+            pytest.skip(f"no coreutils wc on PATH; {runs_in(CPYTHON_JOB)}")
         args = ["b.txt", "a.txt", "-s", "b.txt"]
         (files / "a.txt").write_bytes(b"x\ty\n" * 500)
         assert (

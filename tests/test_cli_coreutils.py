@@ -37,10 +37,7 @@ def column_fold():
     done = subprocess.run([*command, "--version"], capture_output=True, text=True, env=ENV, timeout=120)
     found = re.search(r"\(GNU coreutils\) (\d+)\.(\d+)", done.stdout)
     if not found or (int(found.group(1)), int(found.group(2))) < (9, 10):
-        return None, (
-            f"{' '.join(command)} is not coreutils 9.10 or later; set TERMCOLS_COLUMN_FOLD;"
-            f" {runs_in(SID_FOLD_JOB)}, where fold is sid's"
-        )
+        return None, (f"{' '.join(command)} is not coreutils 9.10 or later; {runs_in(SID_FOLD_JOB)}")
     return command, ""
 
 

@@ -10,10 +10,11 @@ import time
 from pathlib import Path
 
 import pytest
+from conftest import CPYTHON_JOB, runs_in
 
 TERMCOLS = str(Path(sys.executable).parent / "termcols")
 
-pytestmark = pytest.mark.skipif(os.name != "posix", reason="POSIX streams, signals and limits")
+pytestmark = pytest.mark.skipif(os.name != "posix", reason=f"POSIX streams, signals and limits; {runs_in(CPYTHON_JOB)}")
 
 
 def a_closed_stdin_stays_closed():
@@ -25,7 +26,8 @@ def a_closed_stdin_stays_closed():
 
 needs_closed_stdin = pytest.mark.skipif(
     not a_closed_stdin_stays_closed(),
-    reason="a closed stdin is open for programs here: an emulator's handle on the program holds descriptor 0",
+    reason="a closed stdin is open for programs here: an emulator's handle on the program holds descriptor 0;"
+    f" {runs_in(CPYTHON_JOB)}",
 )
 
 
@@ -251,9 +253,10 @@ def an_address_space_limit_holds():
 
 limits = pytest.mark.skipif(
     SANITIZED or not an_address_space_limit_holds(),
-    reason="a sanitized program cannot run under an address-space limit"
+    reason=f"a sanitized program cannot run under an address-space limit; {runs_in(CPYTHON_JOB)}"
     if SANITIZED
-    else "an address-space limit does not bind programs here (an emulator leaves it unapplied)",
+    else f"an address-space limit does not bind programs here (an emulator leaves it unapplied); "
+    f"{runs_in(CPYTHON_JOB)}",
 )
 
 # Address space for the program and its fixed blocks, well below a line of 100 MB.

@@ -7,7 +7,7 @@ argument's own exception through unchanged. Never SystemError, never a crash, an
 mode is unchanged afterwards. Arguments equal to a plain value in disguise (an int
 subclass, __index__, a str or bytes subclass) must give the plain value's answer.
 
-The number of calls made is printed as "hostile calls: N".
+The number of calls made is printed as "hostile calls: N" at the end of the run.
 """
 
 import itertools
@@ -225,16 +225,10 @@ class Prober:
 
 
 @pytest.fixture(scope="module")
-def probe(request):
+def probe(summary_line):
     prober = Prober()
     yield prober
-    line = f"hostile calls: {prober.calls}"
-    capture = request.config.pluginmanager.getplugin("capturemanager")
-    if capture is not None:
-        with capture.global_and_fixture_disabled():
-            print(f"\n{line}")
-    else:
-        print(line)
+    summary_line(f"hostile calls: {prober.calls}")
 
 
 def short(value):

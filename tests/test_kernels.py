@@ -25,7 +25,7 @@ from pathlib import Path
 import pytest
 import termcols
 
-from conftest import MODES, decode_at, expected_text_pos, expected_width, str_units, width
+from conftest import CPYTHON_JOB, MODES, decode_at, expected_text_pos, expected_width, runs_in, str_units, width
 
 HERE = Path(__file__).parent
 TERMCOLS = str(Path(sys.executable).parent / ("termcols.exe" if os.name == "nt" else "termcols"))
@@ -161,11 +161,14 @@ def kernel_runs():
 
 # The kernels are the same code in every interpreter's module: CI may run them through
 # one interpreter only (TERMCOLS_EVERY_KERNEL=0 elsewhere); the default kernel always runs.
-@pytest.mark.skipif(os.environ.get("TERMCOLS_EVERY_KERNEL") == "0", reason="TERMCOLS_EVERY_KERNEL=0")
+@pytest.mark.skipif(
+    os.environ.get("TERMCOLS_EVERY_KERNEL") == "0",
+    reason=f"TERMCOLS_EVERY_KERNEL=0 (unset it to run them); {runs_in(CPYTHON_JOB)}",
+)
 @pytest.mark.parametrize("kernel", PINNED)
 def test_every_kernel(kernel_runs, kernel):
     if kernel in LACKING:
-        pytest.skip(f"this processor cannot run the {kernel} kernel; the cpython-3.12 job runs it on CI's machine")
+        pytest.skip(f"this processor cannot run the {kernel} kernel; {runs_in(CPYTHON_JOB)} on a processor that has it")
     output, _ = kernel_runs[kernel].communicate()
     assert kernel_runs[kernel].returncode == 0, f"TERMCOLS_KERNEL={kernel}:\n{output[-8000:]}"
 
@@ -403,7 +406,9 @@ def test_computed_positions_one_past_the_extremes(mode):
 # the test (the units after it stay inside its own allocation) ---
 
 IN_PLACE = platform.python_implementation() == "CPython"
-needs_in_place = pytest.mark.skipif(not IN_PLACE, reason="texts are read in place only on CPython")
+needs_in_place = pytest.mark.skipif(
+    not IN_PLACE, reason=f"texts are read in place only on CPython; {runs_in(CPYTHON_JOB)}"
+)
 
 
 class Shortened:
@@ -423,7 +428,7 @@ class Shortened:
 
     def __enter__(self):
         if len(self.field) != 1:
-            pytest.skip("the object's length field is not where it can be found")
+            pytest.skip(f"the object's length field is not where it can be found; {runs_in(CPYTHON_JOB)}")
         self.words[self.field[0]] = self.visible
         return self.full
 
