@@ -70,7 +70,10 @@ REFUSAL = re.compile(r"this machine runs: ([\w, ]+?)(?:; this processor cannot r
 
 def module_kernels():
     """(the kernels this machine runs, the default first; those compiled in that it cannot)."""
-    found = REFUSAL.search(import_with_pin("?").stdout)
+    # Wherever the child printed it: a refusal of the wrong type fails the import tests
+    # below, not the collection of every test here.
+    run = import_with_pin("?")
+    found = REFUSAL.search(run.stdout + run.stderr)
     assert found, "the module's refusal of an unknown kernel names the kernels"
     runs, lacks = (group.split(", ") if group else [] for group in found.groups())
     return runs, lacks
