@@ -119,8 +119,6 @@ def test_the_module_runs_every_kernel_the_processor_has():
 UNUSABLE_PINS = ["", "nosuch", "AVX2", "Scalar", " scalar", "scalar ", "neon" if "sse2" in RUNNABLE else "sse2"]
 
 
-
-
 def refusal(name):
     """The whole message for a pin of name: why it cannot run (a kernel compiled in
     that this processor lacks, or none of that name), and what can."""
