@@ -34,6 +34,9 @@ UTF8_CASES = [
     ((b"\xe4\xb8\xad", 0, 3, 1), (0, 0)),
     ((b"abc", 0, 10, 99), (3, 3)),
     ((b"\xe4\xb8", 0, 99, 9), (2, 2)),
+    # A whole block of 64 ASCII bytes, every one of zero width, before the stop: the
+    # block's mask then covers every lane.
+    ((b"\x7f" * 64 + b"a" * 70, 0, 134, 10), (74, 10)),
 ]
 
 # mode, args, result

@@ -42,10 +42,22 @@ WALK_TESTS = [
 ]
 
 
+# The import's refusal, caught as a program catches it: its type, what caused it, its
+# message. Any other exception ends the child with its traceback.
+IMPORT = """
+try:
+    import termcols
+except ImportError as e:
+    print(type(e).__name__, repr(e.__cause__), e, sep="\\n")
+else:
+    print(termcols.calc_width("ab"))
+"""
+
+
 def import_with_pin(name):
     """A child interpreter that imports the module with TERMCOLS_KERNEL=name."""
     return subprocess.run(
-        [sys.executable, "-c", "import termcols; print(termcols.calc_width('ab'))"],
+        [sys.executable, "-c", IMPORT],
         env=dict(os.environ, TERMCOLS_KERNEL=name),
         capture_output=True,
         text=True,
@@ -58,7 +70,10 @@ REFUSAL = re.compile(r"this machine runs: ([\w, ]+?)(?:; this processor cannot r
 
 def module_kernels():
     """(the kernels this machine runs, the default first; those compiled in that it cannot)."""
-    found = REFUSAL.search(import_with_pin("?").stderr)
+    # Wherever the child printed it: a refusal of the wrong type fails the import tests
+    # below, not the collection of every test here.
+    run = import_with_pin("?")
+    found = REFUSAL.search(run.stdout + run.stderr)
     assert found, "the module's refusal of an unknown kernel names the kernels"
     runs, lacks = (group.split(", ") if group else [] for group in found.groups())
     return runs, lacks
@@ -104,12 +119,20 @@ def test_the_module_runs_every_kernel_the_processor_has():
 UNUSABLE_PINS = ["", "nosuch", "AVX2", "Scalar", " scalar", "scalar ", "neon" if "sse2" in RUNNABLE else "sse2"]
 
 
+def refusal(name):
+    """The whole message for a pin of name: why it cannot run (a kernel compiled in
+    that this processor lacks, or none of that name), and what can."""
+    why = "this processor cannot run that kernel" if name in LACKING else "no such kernel in this build"
+    message = f"termcols: TERMCOLS_KERNEL={name}: {why}; this machine runs: " + ", ".join(RUNNABLE)
+    return message + ("; this processor cannot run: " + ", ".join(LACKING) if LACKING else "")
+
+
 @pytest.mark.parametrize("name", UNUSABLE_PINS + LACKING)
 def test_a_pin_that_cannot_be_honoured_fails_the_import(name):
     run = import_with_pin(name)
-    assert run.returncode != 0 and run.stdout == ""
-    assert "ImportError: termcols: TERMCOLS_KERNEL=" + name + ": " in run.stderr
-    assert "this machine runs: " + ", ".join(RUNNABLE) in run.stderr
+    assert run.returncode == 0, run.stderr
+    # The ImportError itself, not another exception raised from it.
+    assert run.stdout.split("\n", 2) == ["ImportError", "None", refusal(name) + "\n"]
 
 
 @pytest.mark.parametrize("name", UNUSABLE_PINS + LACKING)
@@ -117,10 +140,7 @@ def test_a_pin_that_cannot_be_honoured_stops_the_command(name):
     run = subprocess.run(
         [TERMCOLS, "width"], input=b"ab\n", env=dict(os.environ, TERMCOLS_KERNEL=name), capture_output=True, timeout=60
     )
-    assert run.returncode == 1 and run.stdout == b""
-    message = run.stderr.decode()
-    assert message.startswith("termcols: TERMCOLS_KERNEL=" + name + ": ") and message.endswith("\n")
-    assert "this machine runs: " + ", ".join(RUNNABLE) in message
+    assert (run.returncode, run.stdout, run.stderr.decode()) == (1, b"", refusal(name) + "\n")
 
 
 @pytest.mark.parametrize("name", RUNNABLE)

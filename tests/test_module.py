@@ -1,6 +1,10 @@
 """The module object: its namespace, documentation strings and calling convention."""
 
+import ast
 import inspect
+import os
+import subprocess
+import sys
 import types
 
 import pytest
@@ -181,3 +185,91 @@ def test_small_answers_are_the_interpreters_own_ints():
         if n <= 256:
             assert all(a is own for a in answers), n
     assert termcols.get_width(0x65E5) is int("2")
+
+
+# A module object in each state a program may hold it in: made by importlib's two steps
+# without the exec step, with a kernel pin that works or one that cannot be honoured,
+# and kept after its exec step raised the ImportError. Each runs in a child interpreter,
+# since the pin is read once per process and a fault there would end this one.
+HALF_MADE = r"""
+import ast, importlib.util, sys
+spec = importlib.util.find_spec("termcols")
+module = importlib.util.module_from_spec(spec)
+refusal = None
+if sys.argv[1] == "exec":
+    try:
+        spec.loader.exec_module(module)
+    except ImportError as e:  # anything else ends the child with its traceback
+        refusal = (type(e).__name__, str(e))
+answers = []
+for name, args in ast.literal_eval(sys.argv[2]):
+    try:
+        answer = getattr(module, name)(*args)
+    except Exception as e:
+        answers.append((type(e).__name__, str(e)))
+        continue
+    ints = answer if isinstance(answer, tuple) else (answer,) if type(answer) is int else ()
+    # An answer in the interpreter's small range must be its own object, whoever built it.
+    own = all(n is int(str(n)) for n in ints if 0 <= n <= 256)
+    answers.append(("answer", answer, own))
+print(repr((refusal, answers)))
+"""
+
+HALF_MADE_CALLS = [
+    *GOOD_ARGS.items(),
+    ("get_width", (0x65E5,)),
+    ("decode_one", (b"\xe6\x97\xa5", 0)),
+    ("calc_width", (b"\xe6\x97\xa5" * 40,)),
+    ("calc_width", ("a" * 300,)),
+    ("calc_text_pos", ("\u65e5" * 40, 0, 40, 9)),
+    ("calc_text_pos", (b"a\xe6\x97\xa5" * 90, 0, 360, 300)),
+    ("move_next_char", (b"\xe6\x97\xa5a", 0, 4)),
+    ("is_wide_char", (b"\xe6\x97\xa5", 0)),
+    ("within_double_byte", (b"\x93\xfa", 0, 1)),
+]
+
+# The functions that walk a text on every build, which a refused pin leaves no kernel for.
+WALKS = {"calc_width", "calc_text_pos"}
+
+
+def half_made(exec_step, pin):
+    env = {name: value for name, value in os.environ.items() if name != "TERMCOLS_KERNEL"}
+    if pin is not None:
+        env["TERMCOLS_KERNEL"] = pin
+    run = subprocess.run(
+        [sys.executable, "-c", HALF_MADE, exec_step, repr(HALF_MADE_CALLS)],
+        env=env,
+        capture_output=True,
+        text=True,
+        timeout=60,
+    )
+    assert run.returncode == 0, (run.returncode, run.stderr)
+    return ast.literal_eval(run.stdout)
+
+
+def answers_here():
+    """Each call's answer from this process's module, which imported whole."""
+    return [(name, getattr(termcols, name)(*args)) for name, args in HALF_MADE_CALLS]
+
+
+def test_a_module_made_without_its_exec_step_answers_as_the_imported_one():
+    refusal, answers = half_made("no-exec", None)
+    assert refusal is None
+    for (name, expected), got in zip(answers_here(), answers):
+        assert got == ("answer", expected, True), name
+
+
+@pytest.mark.parametrize("exec_step", ["no-exec", "exec"])
+def test_a_module_whose_pin_is_refused_raises_the_import_error_where_it_would_walk(exec_step):
+    refusal, answers = half_made(exec_step, "nosuch")
+    reason = "termcols: TERMCOLS_KERNEL=nosuch: no such kernel in this build; this machine runs: "
+    if exec_step == "exec":
+        assert refusal[0] == "ImportError" and refusal[1].startswith(reason)
+    for (name, expected), got in zip(answers_here(), answers):
+        # The walks refuse with the import's own error; the rest need no kernel and answer.
+        if name in WALKS or got[0] != "answer":
+            assert got[0] == "ImportError" and got[1].startswith(reason), (name, got)
+            if refusal is not None:
+                assert got[1] == refusal[1]
+        else:
+            assert got == ("answer", expected, True), name

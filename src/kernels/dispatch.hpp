@@ -64,6 +64,10 @@ TERMCOLS_COLD const Kernel& choose_kernel() noexcept;
 
 }  // namespace detail
 
+// Whether the kernel is chosen: false only where the pin cannot be honoured (or before
+// the choice made while the program or module loads), where active_kernel() would stop.
+inline bool kernel_chosen() noexcept { return detail::chosen.load(std::memory_order_acquire) != nullptr; }
+
 // The kernel every walk uses: the pinned one, or else the best available, chosen once
 // per process, so that a call pays one load for it. A pin that pin_error() refuses ends
 // the process with its message on the first use.

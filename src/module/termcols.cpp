@@ -161,9 +161,6 @@ int clear_doc(PyObject* module) { return PyObject_SetAttrString(module, "__doc__
 
 PyModuleDef_Slot termcols_slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(refuse_unusable_kernel)},
-#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
-    {Py_mod_exec, reinterpret_cast<void*>(take_small_ints)},
-#endif
 #if defined(PYPY_VERSION)
     {Py_mod_exec, reinterpret_cast<void*>(clear_doc)},
 #endif
@@ -191,4 +188,9 @@ PyModuleDef termcols_module = {
 }  // namespace
 }  // namespace termcols::module
 
-PyMODINIT_FUNC PyInit_termcols() { return PyModuleDef_Init(&termcols::module::termcols_module); }
+PyMODINIT_FUNC PyInit_termcols() {
+#if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
+    termcols::module::take_small_ints();
+#endif
+    return PyModuleDef_Init(&termcols::module::termcols_module);
+}

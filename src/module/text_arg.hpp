@@ -17,6 +17,7 @@
 #include "chars/utf8.hpp"
 #include "module/args.hpp"
 #include "module/encoding_setting.hpp"
+#include "module/kernel_pin.hpp"
 #include "text/units.hpp"
 
 namespace termcols::module {
@@ -191,20 +192,21 @@ TERMCOLS_FORCE_INLINE bool report_fault(const Checked<T>& result) {
 }
 
 #if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
-// The interpreter's own ints 0..255, the objects its constructor answers for them,
-// taken once (take_small_ints, a Py_mod_exec slot, before any call): since 3.12 they
-// are immortal and shared by every interpreter of the process, so an answer among
-// them costs a load where the constructor costs a call.
+// The interpreter's own ints 0..255, the objects its constructor answers for them:
+// since 3.12 they are immortal and shared by every interpreter of the process, so an
+// answer among them costs a load where the constructor costs a call. Taken by the
+// module's init function, which runs before any module object exists (each is made
+// from the definition it returns), so that a module made without its exec step
+// (importlib's two steps) has them too.
 inline constexpr std::size_t small_int_count = 256;
 inline PyObject* small_ints[small_int_count];
 
-inline int take_small_ints(PyObject*) {
-    // Once per process, every interpreter's exec after the first waiting for it.
+inline void take_small_ints() {
+    // Once per process, every later init (another interpreter's) waiting for it.
     [[maybe_unused]] static const bool taken = [] {
         for (std::size_t i = 0; i < small_int_count; ++i) small_ints[i] = PyLong_FromSize_t(i);
         return true;
     }();
-    return 0;
 }
 #endif
 
@@ -265,9 +267,12 @@ TERMCOLS_FORCE_INLINE PyObject* build(const Checked<bool>& r) {
 using Refusal = PyObject* (*)(PyObject* text);
 
 // Calls on_text with a str's view, or with bytes' view and the mode, read once, and
-// builds the answer; anything else is refused.
+// builds the answer; anything else is refused. Every text routine may walk the text
+// with the kernel, so none runs where the kernel pin was refused.
 template <class OnText>
 TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnText&& on_text) {
+    if (!kernel_ready()) [[unlikely]]
+        return nullptr;
     CopyHeld held;
     switch (text_kind(text)) {
     case TextKind::str: {

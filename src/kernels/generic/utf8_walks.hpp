@@ -40,7 +40,8 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
         }
         if (is_utf8_form<3>(w)) {
             if (blocks(p)) continue;
-            if (!run(std::integral_constant<int, 3>{}, three_byte_width)) return pos = p, false;
+            if (!run(std::integral_constant<int, 3>{}, [](std::uint32_t v) { return three_byte_width(v); }))
+                return pos = p, false;
             continue;
         }
         if (is_utf8_form<2>(w)) {
