@@ -72,25 +72,44 @@ Offset unit_length(const StrView& s) {
     return with_units(s, [](const auto& units) { return length_of(units); });
 }
 
-// The plain walks over units, read one at a time through the units' own cursor.
-template <class Units>
-Offset width_between(const Units& units, Offset a, Offset b) {
+// The text's units written out plainly, apart from the views under test: 4-byte
+// storage as UTF-16 (a supplementary code point as its two surrogates) in that build,
+// else each stored unit as it is.
+std::vector<std::uint32_t> plain_units(const StrView& view) {
+    std::vector<std::uint32_t> units;
+    for (Offset i = 0; i < view.length; ++i) {
+        std::uint32_t c = 0;
+        switch (view.kind) {
+        case StrKind::ucs1: c = static_cast<const std::uint8_t*>(view.data)[i]; break;
+        case StrKind::ucs2: c = static_cast<const std::uint16_t*>(view.data)[i]; break;
+        case StrKind::ucs4: c = static_cast<const std::uint32_t*>(view.data)[i]; break;
+        }
+        if (utf16_units && c > 0xFFFF) {
+            units.push_back(0xD800 | ((c - 0x10000) >> 10));
+            units.push_back(0xDC00 | ((c - 0x10000) & 0x3FF));
+        } else {
+            units.push_back(c);
+        }
+    }
+    return units;
+}
+
+// The plain walks over those units, one at a time.
+Offset width_between(const std::vector<std::uint32_t>& units, Offset a, Offset b) {
     Offset sum = 0;
-    auto unit = units.at(a);
-    for (Offset i = a; i < b; ++i, ++unit) sum += lookup_width(static_cast<std::int32_t>(*unit));
+    for (Offset i = a; i < b; ++i) sum += lookup_width(static_cast<std::int32_t>(units[static_cast<std::size_t>(i)]));
     return sum;
 }
 
-template <class Units>
-ColumnPos plain_pos_for_col(const Units& units, Offset start, Offset end, std::int32_t pref_col) {
-    std::int64_t col = 0;
+ColumnPos plain_pos_for_col(const std::vector<std::uint32_t>& units, Offset start, Offset end, Offset pref_col) {
+    Offset col = 0;
     Offset pos = start;
-    for (auto unit = units.at(start); pos < end; ++pos, ++unit) {
-        const int width = lookup_width(static_cast<std::int32_t>(*unit));
+    for (; pos < end; ++pos) {
+        const int width = lookup_width(static_cast<std::int32_t>(units[static_cast<std::size_t>(pos)]));
         if (col + width > pref_col) break;
         col += width;
     }
-    return {pos, static_cast<Offset>(col)};
+    return {pos, col};
 }
 Offset utf8_between(const std::uint8_t* text, Offset count, Offset a, Offset b) {
     return a < b ? kernels::scalar::text_width_utf8(text + a, count - a, b - a) : 0;
@@ -127,6 +146,8 @@ struct StrResults {
 template <class Units>
 StrResults check_units(const StrView& view, const Units& units, const Call& c) {
     const Offset n = length_of(units);
+    const std::vector<std::uint32_t> plain = plain_units(view);
+    FUZZ_CHECK(static_cast<Offset>(plain.size()) == n);
     const int ws = as_int(c.start), we = as_int(c.end);
     const StrResults got{api::calc_width(view, ws, we), api::calc_text_pos(view, c.start, c.end, c.pref),
                          api::is_wide_char(view, c.offs)};
@@ -143,7 +164,7 @@ StrResults check_units(const StrView& view, const Units& units, const Call& c) {
     } else {
         FUZZ_CHECK(got.width);
         const Offset w = got.width.value;
-        FUZZ_CHECK(w == width_between(units, ws, wend));
+        FUZZ_CHECK(w == width_between(plain, ws, wend));
         FUZZ_CHECK(w >= 0 && w <= 2 * (wend - ws));
     }
     const bool range_ok = 0 <= c.start && c.start <= c.end && c.end <= n;
@@ -152,17 +173,17 @@ StrResults check_units(const StrView& view, const Units& units, const Call& c) {
         const ColumnPos p = got.pos.value;
         FUZZ_CHECK(c.start <= p.pos && p.pos <= c.end);
         FUZZ_CHECK(0 <= p.col && p.col <= c.pref);
-        FUZZ_CHECK(width_between(units, c.start, p.pos) == p.col);
+        FUZZ_CHECK(width_between(plain, c.start, p.pos) == p.col);
         // The walk stops only at a unit that would pass pref_col.
-        if (p.pos < c.end) FUZZ_CHECK(p.col + width_between(units, p.pos, p.pos + 1) > c.pref);
-        if (c.start < c.end) FUZZ_CHECK(p == plain_pos_for_col(units, c.start, c.end, c.pref));
+        if (p.pos < c.end) FUZZ_CHECK(p.col + width_between(plain, p.pos, p.pos + 1) > c.pref);
+        if (c.start < c.end) FUZZ_CHECK(p == plain_pos_for_col(plain, c.start, c.end, c.pref));
     }
     // A forward walk bounded past the text ends at the text's end.
     if (0 <= c.start && c.start <= n && c.end > n)
         FUZZ_CHECK(same(got.pos, api::calc_text_pos(view, c.start, n, c.pref)));
     if (0 <= c.offs && c.offs < n) {
         FUZZ_CHECK(got.wide);
-        FUZZ_CHECK(got.wide.value == (width_between(units, c.offs, c.offs + 1) == 2));
+        FUZZ_CHECK(got.wide.value == (width_between(plain, c.offs, c.offs + 1) == 2));
     } else {
         FUZZ_CHECK(!got.wide);
     }
