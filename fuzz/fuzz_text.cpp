@@ -80,9 +80,15 @@ std::vector<std::uint32_t> plain_units(const StrView& view) {
     for (Offset i = 0; i < view.length; ++i) {
         std::uint32_t c = 0;
         switch (view.kind) {
-        case StrKind::ucs1: c = static_cast<const std::uint8_t*>(view.data)[i]; break;
-        case StrKind::ucs2: c = static_cast<const std::uint16_t*>(view.data)[i]; break;
-        case StrKind::ucs4: c = static_cast<const std::uint32_t*>(view.data)[i]; break;
+        case StrKind::ucs1:
+            c = static_cast<const std::uint8_t*>(view.data)[i];
+            break;
+        case StrKind::ucs2:
+            c = static_cast<const std::uint16_t*>(view.data)[i];
+            break;
+        case StrKind::ucs4:
+            c = static_cast<const std::uint32_t*>(view.data)[i];
+            break;
         }
         if (utf16_units && c > 0xFFFF) {
             units.push_back(0xD800 | ((c - 0x10000) >> 10));
