@@ -30,6 +30,7 @@ namespace {
 enum Feature : std::uint32_t {
     avx2_feature = 1u << 0,
     avx512_feature = 1u << 1,  // F, BW, VL and POPCNT, with the system saving the ZMM state
+    vbmi_feature = 1u << 2,    // AVX-512 VBMI (byte permutes over two vectors)
 };
 
 struct Entry {
@@ -38,20 +39,19 @@ struct Entry {
 };
 
 // Every kernel compiled in, the scalar reference first and the one chosen by default
-// (the fastest here) last.
+// (the fastest where its features are) last: the AVX-512 kernel needs VBMI, which marks
+// the processors that run 512-bit code at full speed (Ice Lake and later, Zen 4 and
+// later); one with AVX-512 but no VBMI (Skylake's class) runs the AVX2 kernel.
 constexpr auto compiled_in = std::to_array<Entry>({
     {&scalar::kernel, 0}, {&words::kernel, 0},
 #if TERMCOLS_HAVE_SSE2
         {&sse2::kernel, 0},
 #endif
-// AVX-512 ranks below AVX2 until it measures faster through the module: on the x86-64
-// server it was measured on (interleaved timings), a call on a line took 25-30% longer
-// with it, a megabyte of UTF-8 30% longer, a megabyte of str 3% less.
-#if TERMCOLS_HAVE_AVX512
-        {&avx512::kernel, avx2_feature | avx512_feature},
-#endif
 #if TERMCOLS_HAVE_AVX2
         {&avx2::kernel, avx2_feature},
+#endif
+#if TERMCOLS_HAVE_AVX512
+        {&avx512::kernel, avx2_feature | avx512_feature | vbmi_feature},
 #endif
 #if TERMCOLS_HAVE_NEON
         {&neon::kernel, 0},
@@ -98,6 +98,7 @@ std::uint32_t probe_features() noexcept {
     if ((state & 0x6) == 0x6 && (ebx >> 5 & 1) != 0) mask |= avx2_feature;
     const bool f = (ebx >> 16 & 1) != 0, bw = (ebx >> 30 & 1) != 0, vl = (ebx >> 31 & 1) != 0;
     if ((mask & avx2_feature) != 0 && (state & 0xE6) == 0xE6 && f && bw && vl && popcnt) mask |= avx512_feature;
+    if ((mask & avx512_feature) != 0 && (r[2] >> 1 & 1) != 0) mask |= vbmi_feature;
 #endif
     return mask;
 }

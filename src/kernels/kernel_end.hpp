@@ -9,6 +9,7 @@ static_assert(TERMCOLS_KERNEL_THREE_BYTE_GATHER == 0 ||
               (TERMCOLS_KERNEL_THREE_BYTE_GATHER == 1 && TERMCOLS_KERNEL_UNIT_LANES == 1));
 #if TERMCOLS_KERNEL_UNIT_LANES
 static_assert(UnitPrimitives<Units>, "a kernel's unit primitives");
+static_assert(UnitRangeTests<Units> || UnitLookup<Units>, "a kernel's unit widths, by ranges or by lookup");
 #endif
 #if TERMCOLS_KERNEL_THREE_BYTE_GATHER
 static_assert(ThreeByteGather<Units>, "a kernel's 3-byte gather");

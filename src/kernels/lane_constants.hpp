@@ -48,18 +48,18 @@ inline const std::int16_t* tail_mask_at(int lanes, std::ptrdiff_t rest) noexcept
     return tail_mask_source.data() + max_unit_lanes - static_cast<std::size_t>(lanes) + rest;
 }
 
-extern const std::array<KeyedRange, high_ranges.size()> keyed_high_ranges;
-extern const std::array<KeyedRange, low_zero_ranges.size()> keyed_low_zero_ranges;
+extern const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide;
+extern const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide;
 
 template <const auto& ranges>
 inline const auto& keyed_ranges() noexcept;
 template <>
-inline const auto& keyed_ranges<high_ranges>() noexcept {
-    return keyed_high_ranges;
+inline const auto& keyed_ranges<ranges_from_wide>() noexcept {
+    return keyed_ranges_from_wide;
 }
 template <>
-inline const auto& keyed_ranges<low_zero_ranges>() noexcept {
-    return keyed_low_zero_ranges;
+inline const auto& keyed_ranges<zero_ranges_before_wide>() noexcept {
+    return keyed_zero_ranges_before_wide;
 }
 
 }  // namespace termcols::kernels

@@ -58,26 +58,27 @@ struct Units {
         return {vld1q_u32(p), vld1q_u32(p + 4)};
     }
     // Unsigned saturation takes everything above U+FFFF to U+FFFF.
-    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
+    static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
         return vcombine_u16(vqmovn_u32(r.a), vqmovn_u32(r.b));
     }
-    static TERMCOLS_FORCE_INLINE uint32x4_t astral_lanes(uint32x4_t x) noexcept {
-        return vcleq_u32(vsubq_u32(x, vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.lo))),
-                         vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo)));
+    static TERMCOLS_FORCE_INLINE uint32x4_t supplementary_wide_lanes(uint32x4_t x) noexcept {
+        return vcleq_u32(
+            vsubq_u32(x, vdupq_n_u32(static_cast<std::uint32_t>(termcols::supplementary_wide.lo))),
+            vdupq_n_u32(static_cast<std::uint32_t>(termcols::supplementary_wide.hi - termcols::supplementary_wide.lo)));
     }
-    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
-        return vcombine_u16(vmovn_u32(astral_lanes(r.a)), vmovn_u32(astral_lanes(r.b)));
+    static TERMCOLS_FORCE_INLINE V supplementary_wide(const Raw& r) noexcept {
+        return vcombine_u16(vmovn_u32(supplementary_wide_lanes(r.a)), vmovn_u32(supplementary_wide_lanes(r.b)));
     }
-    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
+    static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
         const uint32x4_t bmp = vdupq_n_u32(0xFFFF);
         return vcombine_u16(vmovn_u32(vcgtq_u32(r.a, bmp)), vmovn_u32(vcgtq_u32(r.b, bmp)));
     }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return vmaxvq_u16(x) > static_cast<std::uint16_t>(k);
     }
-    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
-        if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return Planes::low;
-        return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? Planes::high : Planes::both;
+    static TERMCOLS_FORCE_INLINE UnitSpread spread(V x, std::int32_t k) noexcept {
+        if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return UnitSpread::below;
+        return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? UnitSpread::above : UnitSpread::both;
     }
     static constexpr bool masks_outside = false;
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return vdupq_n_u16(static_cast<std::uint16_t>(k)); }

@@ -64,8 +64,27 @@ inline int zero_in_last(const std::uint8_t* p, Offset n, Offset rest) noexcept {
 // cost more than it saved (bench/kernels_callgrind.py).
 inline constexpr Offset few_blocks = 4;
 
+// A text shorter than a block, where the kernel loads only its bytes: the bytes past it
+// read as 0, of width 1, so none of them counts as zero-width.
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE Offset first_width(const std::uint8_t* p, Offset n) noexcept {
+    return n == 0 ? 0 : n - platform::count_bits(zero_bits(B::load_first(p, n))) / B::bits;
+}
+
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE Offset short_width(const std::uint8_t* p, Offset n) noexcept {
+    if constexpr (ByteFirstLoads<B>) return first_width<B>(p, n);
+    else return shorter::text_width_str(p, n);
+}
+
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE ColumnPos short_search(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+    if constexpr (ByteFirstLoads<B>) return first_search(p, n, pref_col, [&] { return first_width<B>(p, n); });
+    else return shorter::text_pos_for_col_str(p, n, pref_col);
+}
+
 inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
-    if (n < Bytes::lanes) return shorter::text_width_str(p, n);
+    if (n < Bytes::lanes) return short_width(p, n);
     const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
     if (Bytes::lanes >= 32 && blocks <= few_blocks) {
         // Its own last block, so that the compilers build the bounds once for both.
@@ -78,6 +97,7 @@ inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
 }
 
 inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+    if (n < Bytes::lanes) return short_search(p, n, pref_col);
     return search_blocks<Bytes::lanes>(
         p, n, pref_col,
         [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },

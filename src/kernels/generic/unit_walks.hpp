@@ -43,34 +43,42 @@ TERMCOLS_FORCE_INLINE Units::V range_deltas(Units::V x) noexcept {
     return range_deltas_of<Units, ranges>(x, std::make_index_sequence<ranges.size()>{});
 }
 
-// A block in the low plane needs its few zero-width ranges alone, a block wholly
-// above it (CJK text) the others alone, a mixed block both.
-TERMCOLS_FORCE_INLINE Units::V plane_deltas(Units::V x) noexcept {
-    switch (Units::planes(x, low_plane_bound)) {
-    case Planes::low:
-        return range_deltas<low_zero_ranges>(x);
-    case Planes::high:
-        return range_deltas<high_ranges>(x);
-    case Planes::both:
+// A block up to last_before_wide needs its few zero-width ranges alone, a block wholly
+// past it (CJK text) the others alone, a mixed block both.
+template <class U>
+TERMCOLS_FORCE_INLINE typename U::V spread_deltas(typename U::V x) noexcept {
+    switch (U::spread(x, last_before_wide)) {
+    case UnitSpread::below:
+        return range_deltas<zero_ranges_before_wide>(x);
+    case UnitSpread::above:
+        return range_deltas<ranges_from_wide>(x);
+    case UnitSpread::both:
         break;
     }
-    return Units::add(range_deltas<low_zero_ranges>(x), range_deltas<high_ranges>(x));
+    return U::add(range_deltas<zero_ranges_before_wide>(x), range_deltas<ranges_from_wide>(x));
+}
+
+// Each lane's width less 1: looked up where the kernel can, else by the ranges.
+template <class U = Units>
+TERMCOLS_FORCE_INLINE typename U::V unit_deltas(typename U::V x) noexcept {
+    if constexpr (UnitLookup<U>) return U::deltas(x);
+    else return spread_deltas<U>(x);
 }
 
 // Code points, or (as_utf16) their UTF-16 units, where a pair is two units of 1 column.
-template <bool as_utf16>
-TERMCOLS_FORCE_INLINE Units::V code_point_deltas(const std::uint32_t* p) noexcept {
-    const auto r = Units::load32(p);
-    const Units::V x = Units::narrow(r);
-    const Units::V d = plane_deltas(x);
-    if (!Units::above(x, low_plane_bound)) return d;  // nothing above U+FFFF either
-    return Units::sub(d, as_utf16 ? Units::beyond_bmp(r) : Units::astral(r));
+template <bool as_utf16, class U = Units>
+TERMCOLS_FORCE_INLINE typename U::V code_point_deltas(const typename U::Raw& r) noexcept {
+    const typename U::V x = U::as_units(r);
+    const typename U::V d = unit_deltas<U>(x);
+    if constexpr (UnitRangeTests<U>)
+        if (!U::above(x, last_before_wide)) return d;  // nothing above U+FFFF either
+    return U::sub(d, as_utf16 ? U::supplementary(r) : U::supplementary_wide(r));
 }
 
 template <bool as_utf16 = false, class Unit>
 TERMCOLS_FORCE_INLINE Units::V deltas_at(const Unit* p) noexcept {
-    if constexpr (sizeof(Unit) == 2) return plane_deltas(Units::load16(p));
-    else return code_point_deltas<as_utf16>(p);
+    if constexpr (sizeof(Unit) == 2) return unit_deltas(Units::load16(p));
+    else return code_point_deltas<as_utf16>(Units::load32(p));
 }
 
 // The last units short of a whole block, when the text has a block's length: the
@@ -81,25 +89,53 @@ TERMCOLS_FORCE_INLINE Units::V last_deltas(const Unit* p, Offset n, Offset rest)
     return Units::and_(deltas_at<as_utf16>(p + n - Units::lanes), mask);
 }
 
+// A text shorter than a block: where the kernel loads only its units, one block whose
+// lanes past the text read as U+0000, of delta 0; else the kernel of shorter blocks.
+template <bool as_utf16, class Unit, class U = Units>
+TERMCOLS_FORCE_INLINE Offset first_width(const Unit* p, Offset n) noexcept {
+    if (n == 0) return 0;
+    if constexpr (sizeof(Unit) == 2) return n + U::sum(unit_deltas<U>(U::load16_first(p, n)));
+    else return n + U::sum(code_point_deltas<as_utf16, U>(U::load32_first(p, n)));
+}
+
+template <bool as_utf16, class Unit, class U = Units>
+TERMCOLS_FORCE_INLINE Offset short_width(const Unit* p, Offset n) noexcept {
+    if constexpr (UnitFirstLoads<U>) return first_width<as_utf16, Unit, U>(p, n);
+    else if constexpr (as_utf16) return shorter::text_width_utf16(p, n);
+    else return shorter::text_width_str(p, n);
+}
+
+template <class Unit, class U = Units>
+TERMCOLS_FORCE_INLINE ColumnPos short_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+    if constexpr (UnitFirstLoads<U>)
+        return first_search(p, n, pref_col, [&] { return first_width<false, Unit, U>(p, n); });
+    else return shorter::text_pos_for_col_str(p, n, pref_col);
+}
+
 template <bool as_utf16 = false, class Unit>
 TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
-    if (n < Units::lanes) {
-        if constexpr (as_utf16) return shorter::text_width_utf16(p, n);
-        else return shorter::text_width_str(p, n);
+    if (n < Units::lanes) return short_width<as_utf16>(p, n);
+    const Offset whole = n - n % Units::lanes;
+    Offset total = n, i = 0;
+    Units::V acc = Units::zero();
+    // The lanes are summed once a text (the units past the whole blocks join that sum),
+    // or when they could count no more.
+    for (;;) {
+        const Offset stop =
+            whole - i > (blocks_per_sum - 1) * Units::lanes ? i + (blocks_per_sum - 1) * Units::lanes : whole;
+        for (; i < stop; i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
+        if (i == whole) break;
+        total += Units::sum(acc);
+        acc = Units::zero();
     }
-    Offset total = 0, i = 0;
-    for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
-        Units::V acc = Units::zero();
-        for (Offset b = 0; b < run; ++b, i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
-        total += run * Units::lanes + Units::sum(acc);
-    }
-    const Offset rest = n - i;
-    if (rest > 0) total += rest + Units::sum(last_deltas<as_utf16>(p, n, rest));
+    if (whole < n) acc = Units::add(acc, last_deltas<as_utf16>(p, n, n - whole));
+    total += Units::sum(acc);
     return total;
 }
 
 template <class Unit>
 TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+    if (n < Units::lanes) return short_search(p, n, pref_col);
     return search_blocks<Units::lanes>(
         p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
         [&](Offset rest) { return rest + Units::sum(last_deltas(p, n, rest)); });
@@ -111,7 +147,7 @@ inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcep
     for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
         Units::V acc = Units::zero();
         for (Offset b = 0; b < run; ++b, i += Units::lanes)
-            acc = Units::sub(acc, Units::beyond_bmp(Units::load32(p + i)));
+            acc = Units::sub(acc, Units::supplementary(Units::load32(p + i)));
         total += Units::sum(acc);
     }
     return total + shorter::count_supplementary_ucs4(p + i, n - i);

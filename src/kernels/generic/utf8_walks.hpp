@@ -40,7 +40,8 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
         }
         if (is_utf8_form<3>(w)) {
             if (blocks(p)) continue;
-            if (!run(std::integral_constant<int, 3>{}, three_byte_width)) return pos = p, false;
+            if (!run(std::integral_constant<int, 3>{}, [](std::uint32_t v) { return three_byte_width(v); }))
+                return pos = p, false;
             continue;
         }
         if (is_utf8_form<2>(w)) {
@@ -50,7 +51,7 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
             continue;
         }
         if (is_utf8_form<4>(w)) {
-            if (!take(astral_width(Utf8Form<4>::ordinal(w)))) return pos = p, false;
+            if (!take(supplementary_width(Utf8Form<4>::ordinal(w)))) return pos = p, false;
             p += 4;
             continue;
         }
@@ -90,7 +91,7 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
             }
             // Its ASCII bytes, then the byte of 0x80 or above after them.
             const int ascii = platform::lowest_bit(high) / Bytes::bits;
-            const std::uint64_t below = (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
+            const std::uint64_t below = low_bits(ascii * Bytes::bits);
             sum += ascii - platform::count_bits(zero & below) / Bytes::bits;
             pos += ascii;
         }
@@ -126,9 +127,7 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
             const Bytes::V x = Bytes::load(text + pos);
             const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
             const int ascii = high == 0 ? Bytes::lanes : platform::lowest_bit(high) / Bytes::bits;
-            const std::uint64_t below = ascii == Bytes::lanes && Bytes::lanes * Bytes::bits == 64
-                                            ? ~std::uint64_t{0}
-                                            : (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
+            const std::uint64_t below = low_bits(ascii * Bytes::bits);
             const Offset w = ascii - platform::count_bits(zero & below) / Bytes::bits;
             // The stop lies among these ASCII bytes, each a character of one byte: the plain
             // walk over them as units of str storage finds it without decoding.
