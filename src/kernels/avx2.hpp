@@ -12,20 +12,14 @@
 
 #include <cstdint>
 
-#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
-
-namespace termcols::kernels::avx2 {
 
 #define TERMCOLS_KERNEL_NAME avx2
 #define TERMCOLS_KERNEL_TARGET "avx2"
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 1
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = avx2_feature;
 namespace shorter = sse2;
 
 struct Bytes {
@@ -184,7 +178,5 @@ struct Units {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::avx2
 
 #endif  // TERMCOLS_HAVE_AVX2

@@ -8,18 +8,13 @@
 
 #include "kernels/targets.hpp"
 
-#if TERMCOLS_HAVE_AVX2
-#define TERMCOLS_HAVE_AVX512 1
+#if TERMCOLS_HAVE_AVX512
 #include <immintrin.h>
 
 #include <array>
 #include <cstdint>
 
 #include "kernels/avx2.hpp"
-#include "kernels/dispatch.hpp"
-#include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
 
 // GCC 12 warns of the intrinsics' own undefined pass-through operands once they are
 // inlined here (its bug 105593, fixed in GCC 13), as maybe so, or at -Og as so.
@@ -29,14 +24,11 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-namespace termcols::kernels::avx512 {
-
 #define TERMCOLS_KERNEL_NAME avx512
 #define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,popcnt"
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 1
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature;
 namespace shorter = avx2;
 
 struct Bytes {
@@ -210,12 +202,8 @@ struct Units {
 
 #include "kernels/kernel_end.hpp"
 
-}  // namespace termcols::kernels::avx512
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-#else
-#define TERMCOLS_HAVE_AVX512 0
-#endif  // TERMCOLS_HAVE_AVX2
+#endif  // TERMCOLS_HAVE_AVX512

@@ -77,6 +77,10 @@ concept UnitPrimitives = requires(const std::uint16_t* p16, const std::uint32_t*
     { U::sum(v) } -> std::convertible_to<Offset>;
 };
 
+// The Units of a kernel that has no unit lanes: units of 2 and 4 bytes go to its
+// kernel of shorter blocks.
+struct NoUnitLanes {};
+
 // Where a block's units lie against the bound below which the table has only its few
 // zero-width rows: all at or below it, all above, or both.
 enum class UnitSpread { below, above, both };

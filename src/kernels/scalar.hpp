@@ -104,7 +104,8 @@ constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* p, Offset length, 
     return {pos, col};
 }
 
-#define TERMCOLS_KERNEL_NAME scalar
+inline constexpr const char* kernel_name = "scalar";
+inline constexpr std::uint32_t needs = 0;
 #include "kernels/kernel_table.hpp"
 
 }  // namespace termcols::kernels::scalar

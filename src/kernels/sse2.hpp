@@ -10,18 +10,12 @@
 
 #include <cstdint>
 
-#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
-
-namespace termcols::kernels::sse2 {
 
 #define TERMCOLS_KERNEL_NAME sse2
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0  // no byte shuffle
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = 0;  // the baseline
 namespace shorter = scalar;
 
 struct Bytes {
@@ -129,7 +123,5 @@ struct Units {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::sse2
 
 #endif  // TERMCOLS_HAVE_SSE2

@@ -8,19 +8,13 @@
 #include <cstdint>
 
 #include "base/portability.hpp"
-#include "kernels/dispatch.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
-#include "kernels/targets.hpp"
-
-namespace termcols::kernels::words {
 
 #define TERMCOLS_KERNEL_NAME words
-#define TERMCOLS_KERNEL_UNIT_LANES 0
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = 0;
 namespace shorter = scalar;
+using Units = NoUnitLanes;
 
 struct Bytes {
     static constexpr int lanes = 8, bits = 1;
@@ -52,5 +46,3 @@ struct Bytes {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::words

@@ -62,13 +62,6 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
     return true;
 }
 
-// The block path for runs of 3-byte characters, where the kernel has one.
-#if TERMCOLS_KERNEL_THREE_BYTE_GATHER
-#define TERMCOLS_THREE_BYTE_BLOCKS(call) call
-#else
-#define TERMCOLS_THREE_BYTE_BLOCKS(call) false
-#endif
-
 // Every character that starts before end, measured whole as decode_utf8 reads it
 // (0 < end <= count).
 TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset end) noexcept {
@@ -102,9 +95,7 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
                 sum += w;
                 return true;
             },
-            [&]([[maybe_unused]] Offset& p) {
-                return TERMCOLS_THREE_BYTE_BLOCKS(three_byte_blocks_width(text, count, end, p, sum));
-            });
+            [&](Offset& p) { return three_blocks_width(text, count, end, p, sum); });
         // Fewer than 4 bytes of the text are left: decode_utf8 takes them.
         if (pos == run_start) return sum + scalar::text_width_utf8(text + pos, count - pos, end - pos);
     }
@@ -147,13 +138,9 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
                     col += w;
                     return true;
                 },
-                [&]([[maybe_unused]] Offset& p) {
-                    return TERMCOLS_THREE_BYTE_BLOCKS(three_byte_blocks_search(text, count, end, p, col, pref_col));
-                }))
+                [&](Offset& p) { return three_blocks_search(text, count, end, p, col, pref_col); }))
             break;
         if (pos == run_start) return finish(scalar::text_pos_for_col_utf8);
     }
     return {pos, col};
 }
-
-#undef TERMCOLS_THREE_BYTE_BLOCKS
