@@ -46,6 +46,10 @@ struct Bytes {
         const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
         return _mm512_movm_epi8(_mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span))));
     }
+    static TERMCOLS_FORCE_INLINE std::uint64_t range_bits(V x, std::uint8_t lo, std::uint8_t span) noexcept {
+        const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
+        return _mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span)));
+    }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept { return _mm512_movepi8_mask(m); }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return _mm512_movepi8_mask(x); }
     static TERMCOLS_FORCE_INLINE bool any_high(V x) noexcept { return _mm512_movepi8_mask(x) != 0; }

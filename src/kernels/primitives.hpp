@@ -109,6 +109,11 @@ concept UnitFirstLoads = requires(const std::uint16_t* p16, const std::uint32_t*
     { U::load16_first(p16, n) } -> std::same_as<typename U::V>;
     { U::load32_first(p32, n) } -> std::same_as<typename U::Raw>;
 };
+// Compares that give bit masks: range_bits(v, lo, span) is bit_mask(in_range(v, lo, span)).
+template <class B>
+concept ByteRangeBits = requires(typename B::V v) {
+    { B::range_bits(v, std::uint8_t{}, std::uint8_t{}) } -> std::same_as<std::uint64_t>;
+};
 template <class B>
 concept ByteFirstLoads = requires(const std::uint8_t* p, Offset n) {
     { B::load_first(p, n) } -> std::same_as<typename B::V>;

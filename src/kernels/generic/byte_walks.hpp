@@ -18,7 +18,20 @@ TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
     return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
 }
 
-TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Bytes::bit_mask(zero_width(x)); }
+template <class B, std::size_t... I>
+TERMCOLS_FORCE_INLINE std::uint64_t zero_bits_of(typename B::V x, std::index_sequence<I...>) noexcept {
+    return (B::range_bits(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
+                          static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)) |
+            ...);
+}
+
+// Where the compares give bit masks at once (ByteRangeBits), the masks are or-ed, not
+// the lanes.
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(typename B::V x) noexcept {
+    if constexpr (ByteRangeBits<B>) return zero_bits_of<B>(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    else return B::bit_mask(zero_width(x));
+}
 
 // Bytes of width 0 in the whole blocks from p.
 inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
