@@ -2,7 +2,7 @@
 // the gather of 16 3-byte UTF-8 characters into units that SSE2 (no byte shuffle)
 // lacks; the SSE2 kernel takes a text shorter than a block. Compiled beside the
 // baseline with AVX2 switched on for this code alone, and chosen only on a processor
-// that has it. Includes kernels/ and the intrinsics; empty where the target has no SSE2.
+// that has it; empty where the build cannot compile it, so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"
@@ -67,7 +67,7 @@ struct Units {
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8))};
     }
     // The pack works within each 128-bit half, so the lanes come out of order; only
-    // their sum is used, and astral() packs its masks in the same order.
+    // their sum is used, and supplementary_wide() packs its masks in the same order.
     static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
         const __m256i bias = _mm256_set1_epi32(0x8000);
         return _mm256_packs_epi32(_mm256_sub_epi32(r.a, bias), _mm256_sub_epi32(r.b, bias));
@@ -112,7 +112,7 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_at(lanes, rest)));
     }
-    // The mask packed as narrow() packs the code points.
+    // The mask packed as as_units() packs the code points.
     static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept {
         const std::int16_t* m = tail_mask_at(lanes, rest);
         const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));

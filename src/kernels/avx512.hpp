@@ -2,8 +2,8 @@
 // a block, compares that give bit masks at once, and the gather of 32 3-byte UTF-8
 // characters into units; the AVX2 kernel takes a text shorter than a block. Compiled
 // beside the baseline with AVX-512 switched on for this code alone, and chosen only
-// where the processor has it and the system saves the ZMM registers. Includes
-// kernels/ and the intrinsics; empty where the target has no SSE2.
+// where the processor has it and the system saves the ZMM registers; empty where the
+// build cannot compile it (TERMCOLS_HAVE_AVX512), so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"

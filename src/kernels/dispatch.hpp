@@ -1,6 +1,6 @@
 // One table of walks per kernel, the list of those compiled in, and the one this
-// process runs, chosen once. Includes base/types.hpp and standard headers; the list
-// and the choice are in dispatch.cpp.
+// process runs, chosen once: the interface the layers above see, free of any kernel's
+// code (the list and the choice are in dispatch.cpp).
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,7 @@
 // The ranges' bounds as whole vectors of 16-bit lanes, kept in memory in a unit of
 // their own (lane_constants.cpp), so that the x86 kernels read each bound as one
 // operand from memory: with the values in sight, GCC builds every one of forty
-// constants in registers again on each block, three instructions each. Includes
-// chars/width.hpp and standard headers.
+// constants in registers again on each block, three instructions each.
 #pragma once
 
 #include <array>
@@ -13,15 +12,15 @@
 
 namespace termcols::kernels {
 
-// The widest vector a kernel reads these as, in 16-bit lanes (512 bits): a narrower
-// kernel reads the first of them.
-inline constexpr std::size_t max_unit_lanes = 32;
+// The widest vector a kernel that tests ranges reads these as, in 16-bit lanes (256
+// bits, AVX2): a kernel of shorter blocks reads the first of them.
+inline constexpr std::size_t max_unit_lanes = 16;
 
 // One range for lanes whose sign bit is flipped: x - lo, flipped, is above last_key
 // exactly where x lies outside lo..hi.
 struct KeyedRange {
-    alignas(64) std::array<std::uint16_t, max_unit_lanes> lo;
-    alignas(64) std::array<std::uint16_t, max_unit_lanes> last_key;
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> lo;
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> last_key;
 };
 
 template <std::size_t N>

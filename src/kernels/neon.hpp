@@ -1,5 +1,5 @@
 // The NEON kernel's lane primitives, the aarch64 baseline: 16 bytes or 8 units of 16
-// bits a block. Includes kernels/ and the NEON intrinsics; empty elsewhere.
+// bits a block; empty elsewhere, so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"

@@ -1,8 +1,7 @@
 // What the walks of kernels/generic/ ask of an instruction set's lane primitives, as
 // concepts the compiler checks, and the few shared types and UTF-8 forms they use.
-// Every kernel header includes this before it opens its namespace, since the generic
-// headers, included inside that namespace (kernels/kernel_end.hpp), include nothing. Includes base/, chars/
-// and standard headers.
+// kernels/kernel_begin.hpp includes this before it opens a kernel's namespace, since the
+// generic headers, included inside that namespace (kernels/kernel_end.hpp), include nothing.
 #pragma once
 
 #include <concepts>
@@ -47,14 +46,14 @@ concept BytePrimitives = requires(const std::uint8_t* p, typename B::V v) {
 // A block of 16-bit lanes of units:
 //   lanes              lanes in a block
 //   load16(p)          lanes units from p
-//   load32(p), narrow(r)  lanes code points from p (a Raw), and each as a 16-bit lane,
+//   load32(p), as_units(r)  lanes code points from p (a Raw), and each as a 16-bit lane,
 //                      those above U+FFFF as U+FFFF (of width 1, as they are but for one range)
-//   astral(r)          all ones in the lanes of the range of width 2 above U+FFFF, in
-//                      the order narrow gives
-//   supplementary(r)      all ones in the lanes above U+FFFF, in that order
+//   supplementary_wide(r)  all ones in the lanes of the range of width 2 above U+FFFF, in
+//                      the order as_units gives
+//   supplementary(r)   all ones in the lanes above U+FFFF, in that order
 //   splat(k), zero()   k in every lane, 0 in every lane
 //   tail_mask16(k), tail_mask32(k)  all ones in the last k lanes (1 <= k < lanes), in
-//                      the order load16 and narrow give
+//                      the order load16 and as_units give
 //   and_, add, sub     lane arithmetic
 //   sum(v)             the signed sum of the lanes
 // and the width of each lane less 1 by one of two means, UnitRangeTests or UnitLookup.

@@ -1,6 +1,5 @@
 // The SSE2 kernel's lane primitives, the x86-64 baseline: 16 bytes or 8 units of 16
-// bits a block. Includes kernels/ and the SSE2 intrinsics; empty where the target
-// lacks SSE2.
+// bits a block; empty where the target lacks SSE2, so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"

@@ -1,7 +1,7 @@
 // The portable kernel's lane primitives: bytes 8 at a time in a 64-bit word, for any
 // processor. It has no unit lanes: units of 2 and 4 bytes are looked up one by one
-// (tests of 16-bit fields in a word cost more than the lookup). Includes kernels/ and
-// standard headers.
+// (tests of 16-bit fields in a word cost more than the lookup). Plain C++, so that it
+// compiles for every target.
 #pragma once
 
 #include <cstddef>

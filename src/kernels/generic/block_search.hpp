@@ -1,5 +1,6 @@
 // The column search over blocks of str units, written once for the byte and the unit
-// walks of a kernel (kernels/generic/walks.hpp includes it first). Includes nothing.
+// walks of a kernel (kernels/generic/walks.hpp includes it first, inside the kernel's
+// namespace, so it includes nothing itself).
 
 // Takes blocks of `lanes` units while the column after each stays at or below
 // pref_col; block_width(i) is the width of the block at i, last_width(rest) that of the

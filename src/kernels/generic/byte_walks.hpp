@@ -1,6 +1,7 @@
 // The walks over str storage of 1 byte, written once over a kernel's byte primitives
 // (the concept BytePrimitives in kernels/primitives.hpp); kernels/generic/walks.hpp
-// includes it after block_search.hpp. Includes nothing. A text shorter than a block
+// includes it after block_search.hpp, inside the kernel's namespace. A text shorter than
+// a block is read with masked loads where the kernel has them (ByteFirstLoads), else
 // goes to the kernel of shorter blocks, the cheapest walk that is right for it.
 
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the

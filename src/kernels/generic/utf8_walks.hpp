@@ -2,7 +2,8 @@
 // kernels/generic/walks.hpp includes it last: ASCII a block at a time, the characters
 // between blocks by utf8_mixed (with runs of 3-byte characters a block at a time where
 // the kernel gathers them), the scalar walk for the last 3 bytes of the text. Blocks are
-// read only where they lie wholly before end. Includes nothing.
+// read only where they lie wholly before end. Inside the kernel's namespace, as every
+// generic walk.
 
 // Characters of every length one at a time from pos, each decoded from one 4-byte
 // load by decode_utf8's rules (a sequence that fails them is one byte of the
