@@ -371,20 +371,17 @@ constexpr bool before_and_from_wide_make_bmp() {
 static_assert(before_and_from_wide_make_bmp(),
               "the ranges before the first wide row, then the rest, are the ranges of the BMP");
 
-// Every page's rows within reach of its first, and the search over them as the plain
-// search, at every unit of the BMP.
-constexpr bool unit_pages_agree() {
+// Every page's rows within reach of its first, so that three steps find a unit's row
+// (the spot checks below and native/width_exhaustive.cpp, at every unit, test the search).
+constexpr bool unit_pages_in_reach() {
     if (unit_pages.rows + UnitPages::reach > UnitPages::slots || unit_pages.first_row[0] != 0) return false;
     for (std::size_t page = 0; page < UnitPages::pages; ++page) {
         const std::size_t last_unit = ((page + 1) << UnitPages::page_bits) - 1;
         if (unit_pages.last[unit_pages.first_row[page] + UnitPages::reach - 1] < last_unit) return false;
     }
-    RowCursor rows;
-    for (std::int32_t u = 0; u <= bmp_last; ++u)
-        if (unit_pages.width(static_cast<std::uint16_t>(u)) != rows.width_at(u)) return false;
     return unit_pages.width(0) == 1;  // the lanes past a short text's end read as U+0000
 }
-static_assert(unit_pages_agree(), "unit_pages: each page's rows within reach, the search as the plain search");
+static_assert(unit_pages_in_reach(), "unit_pages: each page's rows within reach of its first");
 
 // Spot checks of every derived structure at every row bound and around the controls;
 // the native tests sweep every ordinal.
@@ -405,6 +402,7 @@ constexpr bool derived_agree_at_bounds() {
         if (lookup_width(ord) != want) return false;
         if (ord >= 0 && width_by_ranges(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && bmp_index_64.at(static_cast<std::uint32_t>(ord)) != want) return false;
+        if (ord >= 0 && ord <= bmp_last && unit_pages.width(static_cast<std::uint16_t>(ord)) != want) return false;
         if (ord >= 0 && ord < static_cast<std::int32_t>(two_byte_widths.size()) && two_byte_widths[ord] != want)
             return false;
     }
