@@ -169,8 +169,8 @@ std::vector<std::uint32_t> interesting_points() {
                                     0x10FFFF,
                                     0xFFFE,
                                     0x10001,
-                                    static_cast<std::uint32_t>(low_plane_bound),
-                                    static_cast<std::uint32_t>(low_plane_bound) + 1};
+                                    static_cast<std::uint32_t>(last_before_wide),
+                                    static_cast<std::uint32_t>(last_before_wide) + 1};
     for (const WidthRow& row : width_table)
         for (std::int64_t d = -1; d <= 1; ++d) {
             const std::int64_t ord = std::int64_t{row.bound} + d;
@@ -298,7 +298,7 @@ void check_units(const Kernel& k, const Unit* p, Offset n, Offset start, Offset 
         const Offset got_pairs =
             k.count_supplementary_ucs4(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         ++checks;
-        if (got_pairs != pairs) fail(k, "beyond_bmp", kind, start, end, got_pairs, pairs);
+        if (got_pairs != pairs) fail(k, "supplementary", kind, start, end, got_pairs, pairs);
         const Offset as_utf16 =
             kernels::scalar::text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
         const Offset got_utf16 = k.text_width_utf16(reinterpret_cast<const std::uint32_t*>(p) + start, end - start);
@@ -757,7 +757,7 @@ void check_huge_units(Gen& gen) {
                 static_cast<Offset>(copies);
             const Offset got_pairs = k->count_supplementary_ucs4(p, n);
             ++checks;
-            if (got_pairs != pairs) fail(*k, "beyond_bmp past 2^31", "ucs4", 0, n, got_pairs, pairs);
+            if (got_pairs != pairs) fail(*k, "supplementary past 2^31", "ucs4", 0, n, got_pairs, pairs);
         }
         const ColumnPos found = kernels::text_pos_for_col_str(*k, p, n, pref);
         ++checks;

@@ -1,5 +1,6 @@
-// Sweeps all 2^32 signed 32-bit ordinals: the derived index behind lookup_width must
-// give the width that a plain search of width_table gives. The sweep walks the rows'
+// Sweeps all 2^32 signed 32-bit ordinals: the derived index behind lookup_width, and
+// for the BMP the unit pages the AVX-512 kernel searches, must give the width that a
+// plain search of width_table gives. The sweep walks the rows'
 // ranges, so the reference needs no per-ordinal search.
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,11 @@ void check(std::int32_t ord, int expected) {
         if (++mismatches <= 10)
             std::printf("ordinal %ld: lookup_width %d, table %d\n", static_cast<long>(ord), lookup_width(ord),
                         expected);
+    }
+    if (ord >= 0 && ord <= termcols::bmp_last) {
+        const int paged = termcols::unit_pages.width(static_cast<std::uint16_t>(ord));
+        if (paged != expected && ++mismatches <= 10)
+            std::printf("unit %ld: unit_pages %d, table %d\n", static_cast<long>(ord), paged, expected);
     }
 }
 

@@ -1,7 +1,8 @@
 // Column width of one ordinal: the 38-row width table, its plain search, and every
 // structure derived from the rows at compile time (the block indexes, the flat table
-// of the low ordinals, the ranges of width 0 and 2, the rule above U+FFFF), each
-// built once here and checked against the plain search. Standard headers only.
+// of the first ordinals, the unit pages, the ranges of width 0 and 2, the rule above
+// U+FFFF), each built once here and checked against the plain search. Standard headers
+// only, so that the table compiles into any layer.
 #pragma once
 
 #include <array>
@@ -84,8 +85,7 @@ struct RowCursor {
 // The width of ord is widths[start[ord >> bits] + (ord & (block_size - 1))].
 template <int Bits, std::int32_t Limit, std::size_t Distinct>
 struct BlockIndex {
-    static constexpr int bits = Bits;
-    static constexpr std::int32_t block_size = std::int32_t{1} << Bits, limit = Limit;
+    static constexpr std::int32_t block_size = std::int32_t{1} << Bits;
     static constexpr std::size_t block_count = static_cast<std::size_t>(Limit >> Bits);
     std::array<std::uint16_t, block_count> start{};  // offset of the block's widths
     std::array<std::uint8_t, Distinct * block_size> widths{};
@@ -213,9 +213,9 @@ constexpr RowList build_rows() {
 
 inline constexpr RowList row_list = build_rows();
 
-// Every width in 0..low_plane_bound is 0 or 1: the bound of the last row before the
+// Every width in 0..last_before_wide is 0 or 1: the bound of the last row before the
 // first row of width 2.
-constexpr std::int32_t find_low_plane_bound() {
+constexpr std::int32_t find_last_before_wide() {
     std::int32_t bound = -1;
     for (const WidthRow& row : width_table) {
         if (row.width == 2) break;
@@ -252,73 +252,136 @@ constexpr std::array<Interval, count_ranges(s)> build_ranges() {
 
 }  // namespace detail
 
-inline constexpr std::int32_t low_plane_bound = detail::find_low_plane_bound();
+inline constexpr std::int32_t last_before_wide = detail::find_last_before_wide();
 
-// Zero-width ranges of byte values and of the low plane; ranges of width 0 and 2 of
-// the 16-bit units (a row that runs past U+FFFF is cut there), and those above the
-// low plane: with low_zero_ranges, all of bmp_ranges (checked below), so a block
-// tests the low ranges always and these only when a unit lies above the low plane.
+// Zero-width ranges of byte values and of the ordinals up to last_before_wide; ranges
+// of width 0 and 2 of the 16-bit units (a row that runs past U+FFFF is cut there), and
+// those past last_before_wide: with zero_ranges_before_wide, all of bmp_ranges (checked
+// below), so a block tests the first always and these only when a unit lies past it.
 inline constexpr auto byte_zero_ranges = detail::build_ranges<detail::RangeSelection{0, 255, true}>();
-inline constexpr auto low_zero_ranges = detail::build_ranges<detail::RangeSelection{0, low_plane_bound, true}>();
+inline constexpr auto zero_ranges_before_wide =
+    detail::build_ranges<detail::RangeSelection{0, last_before_wide, true}>();
 inline constexpr auto bmp_ranges = detail::build_ranges<detail::RangeSelection{0, bmp_last, false}>();
-inline constexpr auto high_ranges =
-    detail::build_ranges<detail::RangeSelection{low_plane_bound + 1, bmp_last, false}>();
+inline constexpr auto ranges_from_wide =
+    detail::build_ranges<detail::RangeSelection{last_before_wide + 1, bmp_last, false}>();
 // Above U+FFFF every ordinal measures 1 but for this one range of width 2 (checked below).
-inline constexpr Interval astral_wide =
+inline constexpr Interval supplementary_wide =
     detail::build_ranges<detail::RangeSelection{bmp_last + 1, indexed_ordinals, false}>()[0];
 
 // The rule above U+FFFF, for an ordinal known to lie there.
-constexpr int astral_width(std::uint32_t ord) noexcept {
-    return 1 + (ord - static_cast<std::uint32_t>(astral_wide.lo) <=
-                static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo));
+constexpr int supplementary_width(std::uint32_t ord) noexcept {
+    return 1 + (ord - static_cast<std::uint32_t>(supplementary_wide.lo) <=
+                static_cast<std::uint32_t>(supplementary_wide.hi - supplementary_wide.lo));
 }
 
 // The width of one ordinal from the ranges, as the vector kernels compute it lane by
 // lane: 1, less one inside a range of width 0, plus one inside a range of width 2.
 constexpr int width_by_ranges(std::uint32_t ord) noexcept {
-    if (ord > static_cast<std::uint32_t>(bmp_last)) return astral_width(ord);
+    if (ord > static_cast<std::uint32_t>(bmp_last)) return supplementary_width(ord);
     int w = 1;
     for (const Interval& r : bmp_ranges)
         if (ord - static_cast<std::uint32_t>(r.lo) <= static_cast<std::uint32_t>(r.hi - r.lo)) w += r.width - 1;
     return w;
 }
 
+// The BMP's units in pages of 512, for lanes that look a unit's row up instead of
+// testing every range: no page reaches more than `reach` rows, so the row of a unit is
+// its page's first row or one of the next reach - 1, found by a search of three halving
+// steps over the rows' last units, each step one lookup in a vector of `slots` lanes.
+struct UnitPages {
+    static constexpr int page_bits = 9;
+    static constexpr std::size_t pages = std::size_t{1} << (16 - page_bits);
+    static constexpr std::size_t reach = 8, slots = 64;
+    std::array<std::uint8_t, pages> first_row{};  // the row of the page's first unit
+    std::array<std::uint16_t, slots> last{};      // a row's last unit; 0xFFFF past the rows
+    std::array<std::int16_t, slots> delta{};      // a row's width less 1; 0 past the rows
+    std::size_t rows = 0;
+
+    // The search as the lanes make it: after the step of s, k is the row or lies
+    // fewer than s rows before it.
+    constexpr std::size_t row_of(std::uint16_t u) const noexcept {
+        std::size_t k = first_row[u >> page_bits];
+        for (std::size_t step = reach / 2; step > 0; step /= 2)
+            if (u > last[k + step - 1]) k += step;
+        return k;
+    }
+    constexpr int width(std::uint16_t u) const noexcept { return 1 + delta[row_of(u)]; }
+};
+
 namespace detail {
 
-constexpr bool astral_is_narrow_but_one() {
-    if (count_ranges(RangeSelection{bmp_last + 1, indexed_ordinals, false}) != 1) return false;
-    return astral_wide.lo > bmp_last && astral_wide.width == 2 && width_past_table == 1;
+constexpr UnitPages build_unit_pages() {
+    UnitPages t{};
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        t.last[t.rows] = static_cast<std::uint16_t>(r.hi < bmp_last ? r.hi : bmp_last);
+        t.delta[t.rows] = static_cast<std::int16_t>(r.width - 1);
+        ++t.rows;
+    }
+    for (std::size_t i = t.rows; i < UnitPages::slots; ++i) t.last[i] = static_cast<std::uint16_t>(bmp_last);
+    std::size_t row = 0;
+    for (std::size_t page = 0; page < UnitPages::pages; ++page) {
+        const std::size_t first = page << UnitPages::page_bits;
+        while (t.last[row] < first) ++row;
+        t.first_row[page] = static_cast<std::uint8_t>(row);
+    }
+    return t;
 }
-static_assert(astral_is_narrow_but_one(), "above U+FFFF one range of width 2, the rest 1 column");
 
-constexpr bool low_plane_is_narrow() {
-    for (const WidthRow& row : width_table)
-        if (row.bound <= low_plane_bound && row.width == 2) return false;
-    return low_plane_bound >= 255 && lookup_width_linear(low_plane_bound + 1) == 2;
+}  // namespace detail
+
+inline constexpr UnitPages unit_pages = detail::build_unit_pages();
+
+namespace detail {
+
+constexpr bool supplementary_wide_but_one() {
+    if (count_ranges(RangeSelection{bmp_last + 1, indexed_ordinals, false}) != 1) return false;
+    return supplementary_wide.lo > bmp_last && supplementary_wide.width == 2 && width_past_table == 1;
 }
-static_assert(low_plane_is_narrow(), "below low_plane_bound a unit is 0 or 1 column");
+static_assert(supplementary_wide_but_one(), "above U+FFFF one range of width 2, the rest 1 column");
+
+constexpr bool nothing_wide_before_wide() {
+    for (const WidthRow& row : width_table)
+        if (row.bound <= last_before_wide && row.width == 2) return false;
+    return last_before_wide >= 255 && lookup_width_linear(last_before_wide + 1) == 2;
+}
+static_assert(nothing_wide_before_wide(), "below last_before_wide a unit is 0 or 1 column");
 
 constexpr bool ranges_inside_their_limits() {
     for (const Interval& r : byte_zero_ranges)
         if (r.hi > 255 || r.hi - r.lo >= 128) return false;  // the word test needs spans below 128
-    for (const Interval& r : high_ranges)
-        if (r.lo <= low_plane_bound) return false;
+    for (const Interval& r : ranges_from_wide)
+        if (r.lo <= last_before_wide) return false;
     for (const Interval& r : bmp_ranges)
         if (r.width != 0 && r.width != 2) return false;
     return true;
 }
 static_assert(ranges_inside_their_limits());
 
-constexpr bool low_and_high_make_bmp() {
-    if (low_zero_ranges.size() + high_ranges.size() != bmp_ranges.size()) return false;
+constexpr bool before_and_from_wide_make_bmp() {
+    if (zero_ranges_before_wide.size() + ranges_from_wide.size() != bmp_ranges.size()) return false;
     for (std::size_t i = 0; i < bmp_ranges.size(); ++i) {
-        const Interval& a = i < low_zero_ranges.size() ? low_zero_ranges[i] : high_ranges[i - low_zero_ranges.size()];
+        const Interval& a = i < zero_ranges_before_wide.size() ? zero_ranges_before_wide[i]
+                                                               : ranges_from_wide[i - zero_ranges_before_wide.size()];
         const Interval& b = bmp_ranges[i];
         if (a.lo != b.lo || a.hi != b.hi || a.width != b.width) return false;
     }
     return true;
 }
-static_assert(low_and_high_make_bmp(), "the low plane's ranges, then the rest, are the ranges of the BMP");
+static_assert(before_and_from_wide_make_bmp(),
+              "the ranges before the first wide row, then the rest, are the ranges of the BMP");
+
+// Every page's rows within reach of its first, so that three steps find a unit's row
+// (the spot checks below and native/width_exhaustive.cpp, at every unit, test the search).
+constexpr bool unit_pages_in_reach() {
+    if (unit_pages.rows + UnitPages::reach > UnitPages::slots || unit_pages.first_row[0] != 0) return false;
+    for (std::size_t page = 0; page < UnitPages::pages; ++page) {
+        const std::size_t last_unit = ((page + 1) << UnitPages::page_bits) - 1;
+        if (unit_pages.last[unit_pages.first_row[page] + UnitPages::reach - 1] < last_unit) return false;
+    }
+    return unit_pages.width(0) == 1;  // the lanes past a short text's end read as U+0000
+}
+static_assert(unit_pages_in_reach(), "unit_pages: each page's rows within reach of its first");
 
 // Spot checks of every derived structure at every row bound and around the controls;
 // the native tests sweep every ordinal.
@@ -339,6 +402,7 @@ constexpr bool derived_agree_at_bounds() {
         if (lookup_width(ord) != want) return false;
         if (ord >= 0 && width_by_ranges(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && bmp_index_64.at(static_cast<std::uint32_t>(ord)) != want) return false;
+        if (ord >= 0 && ord <= bmp_last && unit_pages.width(static_cast<std::uint16_t>(ord)) != want) return false;
         if (ord >= 0 && ord < static_cast<std::int32_t>(two_byte_widths.size()) && two_byte_widths[ord] != want)
             return false;
     }

@@ -2,7 +2,7 @@
 // the gather of 16 3-byte UTF-8 characters into units that SSE2 (no byte shuffle)
 // lacks; the SSE2 kernel takes a text shorter than a block. Compiled beside the
 // baseline with AVX2 switched on for this code alone, and chosen only on a processor
-// that has it. Includes kernels/ and the intrinsics; empty where the target has no SSE2.
+// that has it; empty where the build cannot compile it, so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"
@@ -12,20 +12,14 @@
 
 #include <cstdint>
 
-#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
 #include "kernels/sse2.hpp"
-
-namespace termcols::kernels::avx2 {
 
 #define TERMCOLS_KERNEL_NAME avx2
 #define TERMCOLS_KERNEL_TARGET "avx2"
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 1
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = avx2_feature;
 namespace shorter = sse2;
 
 struct Bytes {
@@ -73,35 +67,37 @@ struct Units {
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8))};
     }
     // The pack works within each 128-bit half, so the lanes come out of order; only
-    // their sum is used, and astral() packs its masks in the same order.
-    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
+    // their sum is used, and supplementary_wide() packs its masks in the same order.
+    static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
         const __m256i bias = _mm256_set1_epi32(0x8000);
         return _mm256_packs_epi32(_mm256_sub_epi32(r.a, bias), _mm256_sub_epi32(r.b, bias));
     }
-    static TERMCOLS_FORCE_INLINE __m256i astral_lanes(__m256i x) noexcept {
-        const __m256i d = _mm256_xor_si256(_mm256_sub_epi32(x, _mm256_set1_epi32(astral_wide.lo)),
+    static TERMCOLS_FORCE_INLINE __m256i supplementary_wide_lanes(__m256i x) noexcept {
+        const __m256i d = _mm256_xor_si256(_mm256_sub_epi32(x, _mm256_set1_epi32(termcols::supplementary_wide.lo)),
                                            _mm256_set1_epi32(static_cast<int>(0x80000000u)));
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(
-                                      static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)),
-                                  d);
+        return _mm256_cmpgt_epi32(
+            _mm256_set1_epi32(static_cast<int>(
+                static_cast<std::uint32_t>(termcols::supplementary_wide.hi - termcols::supplementary_wide.lo + 1) ^
+                0x80000000u)),
+            d);
     }
-    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
-        return _mm256_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));
+    static TERMCOLS_FORCE_INLINE V supplementary_wide(const Raw& r) noexcept {
+        return _mm256_packs_epi32(supplementary_wide_lanes(r.a), supplementary_wide_lanes(r.b));
     }
-    static TERMCOLS_FORCE_INLINE __m256i beyond_bmp_lanes(__m256i x) noexcept {
+    static TERMCOLS_FORCE_INLINE __m256i supplementary_lanes(__m256i x) noexcept {
         const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
         return _mm256_cmpgt_epi32(_mm256_xor_si256(x, flip),
                                   _mm256_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u)));
     }
-    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
-        return _mm256_packs_epi32(beyond_bmp_lanes(r.a), beyond_bmp_lanes(r.b));
+    static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
+        return _mm256_packs_epi32(supplementary_lanes(r.a), supplementary_lanes(r.b));
     }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return _mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))) != 0;
     }
-    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
+    static TERMCOLS_FORCE_INLINE UnitSpread spread(V x, std::int32_t k) noexcept {
         const auto m = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))));
-        return m == 0 ? Planes::low : m == 0xFFFFFFFFu ? Planes::high : Planes::both;
+        return m == 0 ? UnitSpread::below : m == 0xFFFFFFFFu ? UnitSpread::above : UnitSpread::both;
     }
     // The flipped lane less lo is the flipped difference: one signed compare tests it
     // unsigned against hi - lo, both bounds read from memory (lane_constants.hpp).
@@ -116,7 +112,7 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_at(lanes, rest)));
     }
-    // The mask packed as narrow() packs the code points.
+    // The mask packed as as_units() packs the code points.
     static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept {
         const std::int16_t* m = tail_mask_at(lanes, rest);
         const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
@@ -182,7 +178,5 @@ struct Units {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::avx2
 
 #endif  // TERMCOLS_HAVE_AVX2

@@ -2,40 +2,33 @@
 // a block, compares that give bit masks at once, and the gather of 32 3-byte UTF-8
 // characters into units; the AVX2 kernel takes a text shorter than a block. Compiled
 // beside the baseline with AVX-512 switched on for this code alone, and chosen only
-// where the processor has it and the system saves the ZMM registers. Includes
-// kernels/ and the intrinsics; empty where the target has no SSE2.
+// where the processor has it and the system saves the ZMM registers; empty where the
+// build cannot compile it (TERMCOLS_HAVE_AVX512), so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"
 
-#if TERMCOLS_HAVE_AVX2
-#define TERMCOLS_HAVE_AVX512 1
+#if TERMCOLS_HAVE_AVX512
 #include <immintrin.h>
 
 #include <array>
 #include <cstdint>
 
 #include "kernels/avx2.hpp"
-#include "kernels/dispatch.hpp"
-#include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
 
 // GCC 12 warns of the intrinsics' own undefined pass-through operands once they are
-// inlined here (its bug 105593, fixed in GCC 13).
+// inlined here (its bug 105593, fixed in GCC 13), as maybe so, or at -Og as so.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-namespace termcols::kernels::avx512 {
-
 #define TERMCOLS_KERNEL_NAME avx512
-#define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,popcnt"
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 1
+#define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,popcnt"
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature;
 namespace shorter = avx2;
 
 struct Bytes {
@@ -44,11 +37,18 @@ struct Bytes {
     using V = __m512i;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return _mm512_loadu_si512(p); }
+    static TERMCOLS_FORCE_INLINE V load_first(const std::uint8_t* p, Offset n) noexcept {  // 0 < n < 64
+        return _mm512_maskz_loadu_epi8((std::uint64_t{1} << n) - 1, p);
+    }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm512_setzero_si512(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm512_or_si512(a, b); }
     static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
         const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
         return _mm512_movm_epi8(_mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span))));
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t range_bits(V x, std::uint8_t lo, std::uint8_t span) noexcept {
+        const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
+        return _mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span)));
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept { return _mm512_movepi8_mask(m); }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return _mm512_movepi8_mask(x); }
@@ -59,68 +59,90 @@ struct Bytes {
     }
 };
 
+// The unit pages (chars/width.hpp) as vectors: the first row of each of the 128 pages
+// in bytes (two vectors), the rows' last units shifted for each step of the search (a
+// step of s compares with the last unit of row k + s - 1), and their deltas.
+struct PageVectors {
+    alignas(64) std::array<std::uint8_t, UnitPages::pages> first_row;
+    alignas(64) std::array<std::array<std::uint16_t, UnitPages::slots>, 3> last;  // steps 4, 2, 1
+    alignas(64) std::array<std::int16_t, UnitPages::slots> delta;
+};
+inline constexpr PageVectors page_vectors = [] {
+    static_assert(UnitPages::pages == 128 && UnitPages::slots == 64 && UnitPages::reach == 8,
+                  "two vectors of bytes for the pages, two of 16-bit lanes for the rows, three steps");
+    PageVectors v{};
+    v.first_row = unit_pages.first_row;
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::size_t shift = (std::size_t{4} >> s) - 1;
+        for (std::size_t i = 0; i < UnitPages::slots; ++i)
+            v.last[s][i] = i + shift < UnitPages::slots ? unit_pages.last[i + shift] : 0xFFFF;
+    }
+    v.delta = unit_pages.delta;
+    return v;
+}();
+
 struct Units {
     static constexpr int lanes = 32;
-    using V = __m512i;  // flipped 16-bit lanes, as in the SSE2 kernel
+    using V = __m512i;  // the units, in order
     struct Raw {
         __m512i a, b;
     };
 
-    static TERMCOLS_FORCE_INLINE V key(std::int32_t u) noexcept {
-        return _mm512_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(u) ^ 0x8000));
-    }
-    static TERMCOLS_FORCE_INLINE V load16(const std::uint16_t* p) noexcept {
-        return _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_set1_epi16(-0x8000));
-    }
+    static TERMCOLS_FORCE_INLINE V load16(const std::uint16_t* p) noexcept { return _mm512_loadu_si512(p); }
     static TERMCOLS_FORCE_INLINE Raw load32(const std::uint32_t* p) noexcept {
         return {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 16)};
     }
-    // The pack works within each 128-bit quarter, so the lanes come out of order (code
-    // points 0-3, 16-19, 4-7, 20-23, ...); only their sum is used, and the masks are
-    // packed in the same order.
-    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
-        const __m512i bias = _mm512_set1_epi32(0x8000);
-        return _mm512_packs_epi32(_mm512_sub_epi32(r.a, bias), _mm512_sub_epi32(r.b, bias));
+    // Masked loads do not touch the lanes they leave out, so a short text is read in
+    // place however close it ends to an unmapped page.
+    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {
+        return static_cast<__mmask32>((std::uint32_t{1} << n) - 1);  // 0 < n < 32
     }
-    static TERMCOLS_FORCE_INLINE V pack_masks(__mmask16 a, __mmask16 b) noexcept {
-        return _mm512_packs_epi32(_mm512_maskz_set1_epi32(a, -1), _mm512_maskz_set1_epi32(b, -1));
+    static TERMCOLS_FORCE_INLINE V load16_first(const std::uint16_t* p, Offset n) noexcept {
+        return _mm512_maskz_loadu_epi16(first_lanes(n), p);
     }
-    static TERMCOLS_FORCE_INLINE __mmask16 astral_lanes(__m512i x) noexcept {
-        return _mm512_cmplt_epu32_mask(_mm512_sub_epi32(x, _mm512_set1_epi32(astral_wide.lo)),
-                                       _mm512_set1_epi32(astral_wide.hi - astral_wide.lo + 1));
+    static TERMCOLS_FORCE_INLINE Raw load32_first(const std::uint32_t* p, Offset n) noexcept {
+        const std::uint32_t m = first_lanes(n);
+        return {_mm512_maskz_loadu_epi32(static_cast<__mmask16>(m), p),
+                n > 16 ? _mm512_maskz_loadu_epi32(static_cast<__mmask16>(m >> 16), p + 16) : _mm512_setzero_si512()};
     }
-    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
-        return pack_masks(astral_lanes(r.a), astral_lanes(r.b));
+    // Unsigned saturation takes everything above U+FFFF to U+FFFF, in order.
+    static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
+        return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtusepi32_epi16(r.a)), _mm512_cvtusepi32_epi16(r.b),
+                                  1);
     }
-    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
+    static TERMCOLS_FORCE_INLINE __mmask16 supplementary_wide_lanes(__m512i x) noexcept {
+        return _mm512_cmplt_epu32_mask(
+            _mm512_sub_epi32(x, _mm512_set1_epi32(termcols::supplementary_wide.lo)),
+            _mm512_set1_epi32(termcols::supplementary_wide.hi - termcols::supplementary_wide.lo + 1));
+    }
+    static TERMCOLS_FORCE_INLINE V supplementary_wide(const Raw& r) noexcept {
+        return _mm512_movm_epi16(_mm512_kunpackw(supplementary_wide_lanes(r.b), supplementary_wide_lanes(r.a)));
+    }
+    static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
         const __m512i bmp = _mm512_set1_epi32(0xFFFF);
-        return pack_masks(_mm512_cmpgt_epu32_mask(r.a, bmp), _mm512_cmpgt_epu32_mask(r.b, bmp));
+        return _mm512_movm_epi16(_mm512_kunpackw(_mm512_cmpgt_epu32_mask(r.b, bmp), _mm512_cmpgt_epu32_mask(r.a, bmp)));
     }
-    static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
-        return _mm512_cmpgt_epi16_mask(x, key(k)) != 0;
+
+    // A unit's row: its page's first (a byte permute over the 128 pages; the high byte
+    // of each lane reads page 0's, which is 0), then three steps, each a word permute
+    // of the rows' last units and a masked add; its delta, one more permute.
+    static TERMCOLS_FORCE_INLINE __m512i at(const void* p) noexcept { return _mm512_load_si512(p); }
+    static TERMCOLS_FORCE_INLINE V deltas(V u) noexcept {
+        const PageVectors& t = page_vectors;
+        V k = _mm512_permutex2var_epi8(at(t.first_row.data()), _mm512_srli_epi16(u, UnitPages::page_bits),
+                                       at(t.first_row.data() + 64));
+        for (int s = 0; s < 3; ++s) {
+            const V last = _mm512_permutex2var_epi16(at(t.last[s].data()), k, at(t.last[s].data() + 32));
+            k = _mm512_mask_add_epi16(k, _mm512_cmpgt_epu16_mask(u, last), k, _mm512_set1_epi16(4 >> s));
+        }
+        return _mm512_permutex2var_epi16(at(t.delta.data()), k, at(t.delta.data() + 32));
     }
-    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
-        const std::uint32_t m = _mm512_cmpgt_epi16_mask(x, key(k));
-        return m == 0 ? Planes::low : m == 0xFFFFFFFFu ? Planes::high : Planes::both;
-    }
-    // As in the AVX2 kernel, both bounds read from memory (lane_constants.hpp).
-    static constexpr bool masks_outside = true;
-    template <const auto& ranges, std::size_t i>
-    static TERMCOLS_FORCE_INLINE V outside(V x) noexcept {
-        const KeyedRange& r = keyed_ranges<ranges>()[i];
-        const V d = _mm512_sub_epi16(x, _mm512_load_si512(r.lo.data()));
-        return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(d, _mm512_load_si512(r.last_key.data())));
-    }
+
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm512_set1_epi16(static_cast<short>(k)); }
-    static TERMCOLS_FORCE_INLINE __mmask32 last_lanes(Offset rest) noexcept {
-        return static_cast<__mmask32>(~std::uint32_t{0} << (lanes - rest));
+    static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
+        return _mm512_movm_epi16(static_cast<__mmask32>(~std::uint32_t{0} << (lanes - rest)));
     }
-    static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept { return _mm512_movm_epi16(last_lanes(rest)); }
-    // The mask of the last code points, packed as narrow() packs them.
-    static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept {
-        const std::uint32_t m = last_lanes(rest);
-        return pack_masks(static_cast<__mmask16>(m), static_cast<__mmask16>(m >> 16));
-    }
+    static TERMCOLS_FORCE_INLINE V tail_mask32(Offset rest) noexcept { return tail_mask16(rest); }
     static TERMCOLS_FORCE_INLINE V and_(V a, V b) noexcept { return _mm512_and_si512(a, b); }
     static TERMCOLS_FORCE_INLINE V add(V a, V b) noexcept { return _mm512_add_epi16(a, b); }
     static TERMCOLS_FORCE_INLINE V sub(V a, V b) noexcept { return _mm512_sub_epi16(a, b); }
@@ -142,7 +164,7 @@ struct Units {
                                                _mm512_and_si512(_mm512_srli_epi32(w, 2), _mm512_set1_epi32(0xFC0))),
                                _mm512_and_si512(_mm512_srli_epi32(w, 16), _mm512_set1_epi32(0x3F)));
     }
-    // The 32 characters from p (96 bytes) as flipped units, in the order of the pack
+    // The 32 characters from p (96 bytes) as units, in the order of the pack
     // (characters 0-3, 16-19, 4-7, 20-23, ...), or false where one of them is not a
     // sequence of 3 bytes that decode_utf8 takes whole.
     static TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m512i& units) noexcept {
@@ -162,7 +184,7 @@ struct Units {
                              _mm512_cmpeq_epi32_mask(_mm512_and_si512(b, mask), form) &
                              _mm512_cmpgt_epi32_mask(oa, below) & _mm512_cmpgt_epi32_mask(ob, below);
         if (ok != 0xFFFF) return false;
-        units = _mm512_xor_si512(_mm512_packus_epi32(oa, ob), _mm512_set1_epi16(-0x8000));
+        units = _mm512_packus_epi32(oa, ob);
         return true;
     }
     // Each lane's character in the order of the pack.
@@ -184,12 +206,8 @@ struct Units {
 
 #include "kernels/kernel_end.hpp"
 
-}  // namespace termcols::kernels::avx512
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-#else
-#define TERMCOLS_HAVE_AVX512 0
-#endif  // TERMCOLS_HAVE_AVX2
+#endif  // TERMCOLS_HAVE_AVX512

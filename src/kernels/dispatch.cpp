@@ -26,35 +26,23 @@
 namespace termcols::kernels {
 namespace {
 
-// The processor features a kernel may need, as bits of one mask.
-enum Feature : std::uint32_t {
-    avx2_feature = 1u << 0,
-    avx512_feature = 1u << 1,  // F, BW, VL and POPCNT, with the system saving the ZMM state
-};
-
-struct Entry {
-    const Kernel* kernel;
-    std::uint32_t needs;  // every bit must be in the processor's mask
-};
-
 // Every kernel compiled in, the scalar reference first and the one chosen by default
-// (the fastest here) last.
-constexpr auto compiled_in = std::to_array<Entry>({
-    {&scalar::kernel, 0}, {&words::kernel, 0},
+// (the fastest where its features are) last: the AVX-512 kernel needs VBMI, which marks
+// the processors that run 512-bit code at full speed (Ice Lake and later, Zen 4 and
+// later); one with AVX-512 but no VBMI (Skylake's class) runs the AVX2 kernel.
+constexpr auto compiled_in = std::to_array<const Kernel*>({
+    &scalar::kernel, &words::kernel,
 #if TERMCOLS_HAVE_SSE2
-        {&sse2::kernel, 0},
-#endif
-// AVX-512 ranks below AVX2 until it measures faster through the module: on the x86-64
-// server it was measured on (interleaved timings), a call on a line took 25-30% longer
-// with it, a megabyte of UTF-8 30% longer, a megabyte of str 3% less.
-#if TERMCOLS_HAVE_AVX512
-        {&avx512::kernel, avx2_feature | avx512_feature},
+        &sse2::kernel,
 #endif
 #if TERMCOLS_HAVE_AVX2
-        {&avx2::kernel, avx2_feature},
+        &avx2::kernel,
+#endif
+#if TERMCOLS_HAVE_AVX512
+        &avx512::kernel,
 #endif
 #if TERMCOLS_HAVE_NEON
-        {&neon::kernel, 0},
+        &neon::kernel,
 #endif
 });
 
@@ -98,6 +86,7 @@ std::uint32_t probe_features() noexcept {
     if ((state & 0x6) == 0x6 && (ebx >> 5 & 1) != 0) mask |= avx2_feature;
     const bool f = (ebx >> 16 & 1) != 0, bw = (ebx >> 30 & 1) != 0, vl = (ebx >> 31 & 1) != 0;
     if ((mask & avx2_feature) != 0 && (state & 0xE6) == 0xE6 && f && bw && vl && popcnt) mask |= avx512_feature;
+    if ((mask & avx512_feature) != 0 && (r[2] >> 1 & 1) != 0) mask |= vbmi_feature;
 #endif
     return mask;
 }
@@ -110,8 +99,8 @@ struct Available {
 Available find_available() noexcept {
     const std::uint32_t features = probe_features();
     Available a;
-    for (const Entry& e : compiled_in)
-        if ((e.needs & ~features) == 0) a.list[a.count++] = e.kernel;
+    for (const Kernel* k : compiled_in)
+        if ((k->needs & ~features) == 0) a.list[a.count++] = k;
     return a;
 }
 
@@ -123,8 +112,8 @@ const Available& available() noexcept {
 #if defined(TERMCOLS_KERNEL)
 constexpr std::string_view build_pin = TERMCOLS_KERNEL_STRING(TERMCOLS_KERNEL);
 constexpr bool is_compiled_in(std::string_view name) {
-    for (const Entry& e : compiled_in)
-        if (name == e.kernel->name) return true;
+    for (const Kernel* k : compiled_in)
+        if (name == k->name) return true;
     return false;
 }
 static_assert(is_compiled_in(build_pin), "the build's TERMCOLS_KERNEL names a kernel this target does not compile");
@@ -166,7 +155,7 @@ Choice choose() noexcept {
     }
     if ((c.kernel = find_kernel(name)) != nullptr) return c;
     bool compiled = false;
-    for (const Entry& e : compiled_in) compiled = compiled || std::string_view(name) == e.kernel->name;
+    for (const Kernel* k : compiled_in) compiled = compiled || std::string_view(name) == k->name;
     c.error.add("termcols: TERMCOLS_KERNEL=");
     c.error.add(name);
     c.error.add(compiled ? ": this processor cannot run that kernel" : ": no such kernel in this build");
@@ -178,10 +167,10 @@ Choice choose() noexcept {
     }
     // Those compiled in that the processor lacks, so that a test can say why it skips them.
     const char* lead = "; this processor cannot run: ";
-    for (const Entry& e : compiled_in)
-        if (find_kernel(e.kernel->name) == nullptr) {
+    for (const Kernel* k : compiled_in)
+        if (find_kernel(k->name) == nullptr) {
             c.error.add(lead);
-            c.error.add(e.kernel->name);
+            c.error.add(k->name);
             lead = ", ";
         }
     return c;

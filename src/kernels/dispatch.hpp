@@ -1,6 +1,6 @@
 // One table of walks per kernel, the list of those compiled in, and the one this
-// process runs, chosen once. Includes base/types.hpp and standard headers; the list
-// and the choice are in dispatch.cpp.
+// process runs, chosen once: the interface the layers above see, free of any kernel's
+// code (the list and the choice are in dispatch.cpp).
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,14 @@
 
 namespace termcols::kernels {
 
+// The processor features a kernel may need, as bits of one mask (dispatch.cpp asks the
+// processor for them, with the system's saving of the registers they use).
+enum Feature : std::uint32_t {
+    avx2_feature = 1u << 0,
+    avx512_feature = 1u << 1,  // F, BW, VL and POPCNT, with the system saving the ZMM state
+    vbmi_feature = 1u << 2,    // AVX-512 VBMI (byte permutes over two vectors)
+};
+
 // The walks every kernel gives. Each takes a pointer to the first unit (or byte) of
 // its text, and a ColumnPos it gives counts pos from there, in the units it reads:
 // the caller adds its start. Every search requires pref_col >= 0.
@@ -28,6 +36,7 @@ namespace termcols::kernels {
 //   count_supplementary_ucs4  the code points above U+FFFF among length
 struct Kernel {
     const char* name;
+    std::uint32_t needs;  // the Feature bits the processor must have
     Offset (*text_width_ucs1)(const std::uint8_t* p, Offset length) noexcept;
     Offset (*text_width_ucs2)(const std::uint16_t* p, Offset length) noexcept;
     Offset (*text_width_ucs4)(const std::uint32_t* p, Offset length) noexcept;

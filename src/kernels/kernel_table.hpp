@@ -1,7 +1,6 @@
 // A kernel's table: each entry of Kernel (kernels/dispatch.hpp) named, from the walks
-// of the namespace that includes this inside itself, whose name TERMCOLS_KERNEL_NAME
-// gives (and which this undefines). The walks over str storage are overloads on the
-// unit type; the entries name each. No include guard: included once per kernel, by
+// of the namespace that includes this inside itself, its `kernel_name` and its `needs`. The walks over str storage are
+// overloads on the unit type; the entries name each. No include guard: included once per kernel, by
 // kernels/kernel_end.hpp and by kernels/scalar.hpp.
 
 inline Offset text_width_ucs1(const std::uint8_t* p, Offset length) noexcept { return text_width_str(p, length); }
@@ -18,7 +17,8 @@ inline ColumnPos text_pos_for_col_ucs4(const std::uint32_t* p, Offset length, Of
 }
 
 inline constexpr Kernel kernel{
-    .name = TERMCOLS_KERNEL_STRING(TERMCOLS_KERNEL_NAME),
+    .name = kernel_name,
+    .needs = needs,
     .text_width_ucs1 = text_width_ucs1,
     .text_width_ucs2 = text_width_ucs2,
     .text_width_ucs4 = text_width_ucs4,
@@ -31,5 +31,3 @@ inline constexpr Kernel kernel{
     .text_pos_for_col_utf16 = text_pos_for_col_utf16,
     .count_supplementary_ucs4 = count_supplementary_ucs4,
 };
-
-#undef TERMCOLS_KERNEL_NAME

@@ -4,7 +4,8 @@
 
 namespace termcols::kernels {
 
-const std::array<KeyedRange, high_ranges.size()> keyed_high_ranges = keyed(high_ranges);
-const std::array<KeyedRange, low_zero_ranges.size()> keyed_low_zero_ranges = keyed(low_zero_ranges);
+const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide = keyed(ranges_from_wide);
+const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide =
+    keyed(zero_ranges_before_wide);
 
 }  // namespace termcols::kernels

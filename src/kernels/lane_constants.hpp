@@ -1,8 +1,7 @@
 // The ranges' bounds as whole vectors of 16-bit lanes, kept in memory in a unit of
 // their own (lane_constants.cpp), so that the x86 kernels read each bound as one
 // operand from memory: with the values in sight, GCC builds every one of forty
-// constants in registers again on each block, three instructions each. Includes
-// chars/width.hpp and standard headers.
+// constants in registers again on each block, three instructions each.
 #pragma once
 
 #include <array>
@@ -13,15 +12,15 @@
 
 namespace termcols::kernels {
 
-// The widest vector a kernel reads these as, in 16-bit lanes (512 bits): a narrower
-// kernel reads the first of them.
-inline constexpr std::size_t max_unit_lanes = 32;
+// The widest vector a kernel that tests ranges reads these as, in 16-bit lanes (256
+// bits, AVX2): a kernel of shorter blocks reads the first of them.
+inline constexpr std::size_t max_unit_lanes = 16;
 
 // One range for lanes whose sign bit is flipped: x - lo, flipped, is above last_key
 // exactly where x lies outside lo..hi.
 struct KeyedRange {
-    alignas(64) std::array<std::uint16_t, max_unit_lanes> lo;
-    alignas(64) std::array<std::uint16_t, max_unit_lanes> last_key;
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> lo;
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> last_key;
 };
 
 template <std::size_t N>
@@ -48,18 +47,18 @@ inline const std::int16_t* tail_mask_at(int lanes, std::ptrdiff_t rest) noexcept
     return tail_mask_source.data() + max_unit_lanes - static_cast<std::size_t>(lanes) + rest;
 }
 
-extern const std::array<KeyedRange, high_ranges.size()> keyed_high_ranges;
-extern const std::array<KeyedRange, low_zero_ranges.size()> keyed_low_zero_ranges;
+extern const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide;
+extern const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide;
 
 template <const auto& ranges>
 inline const auto& keyed_ranges() noexcept;
 template <>
-inline const auto& keyed_ranges<high_ranges>() noexcept {
-    return keyed_high_ranges;
+inline const auto& keyed_ranges<ranges_from_wide>() noexcept {
+    return keyed_ranges_from_wide;
 }
 template <>
-inline const auto& keyed_ranges<low_zero_ranges>() noexcept {
-    return keyed_low_zero_ranges;
+inline const auto& keyed_ranges<zero_ranges_before_wide>() noexcept {
+    return keyed_zero_ranges_before_wide;
 }
 
 }  // namespace termcols::kernels

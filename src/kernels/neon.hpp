@@ -1,5 +1,5 @@
 // The NEON kernel's lane primitives, the aarch64 baseline: 16 bytes or 8 units of 16
-// bits a block. Includes kernels/ and the NEON intrinsics; empty elsewhere.
+// bits a block; empty elsewhere, so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"
@@ -9,18 +9,12 @@
 
 #include <cstdint>
 
-#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
-
-namespace termcols::kernels::neon {
 
 #define TERMCOLS_KERNEL_NAME neon
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0  // not written yet
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = 0;  // the baseline
 namespace shorter = scalar;
 
 struct Bytes {
@@ -58,26 +52,27 @@ struct Units {
         return {vld1q_u32(p), vld1q_u32(p + 4)};
     }
     // Unsigned saturation takes everything above U+FFFF to U+FFFF.
-    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
+    static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
         return vcombine_u16(vqmovn_u32(r.a), vqmovn_u32(r.b));
     }
-    static TERMCOLS_FORCE_INLINE uint32x4_t astral_lanes(uint32x4_t x) noexcept {
-        return vcleq_u32(vsubq_u32(x, vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.lo))),
-                         vdupq_n_u32(static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo)));
+    static TERMCOLS_FORCE_INLINE uint32x4_t supplementary_wide_lanes(uint32x4_t x) noexcept {
+        return vcleq_u32(
+            vsubq_u32(x, vdupq_n_u32(static_cast<std::uint32_t>(termcols::supplementary_wide.lo))),
+            vdupq_n_u32(static_cast<std::uint32_t>(termcols::supplementary_wide.hi - termcols::supplementary_wide.lo)));
     }
-    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
-        return vcombine_u16(vmovn_u32(astral_lanes(r.a)), vmovn_u32(astral_lanes(r.b)));
+    static TERMCOLS_FORCE_INLINE V supplementary_wide(const Raw& r) noexcept {
+        return vcombine_u16(vmovn_u32(supplementary_wide_lanes(r.a)), vmovn_u32(supplementary_wide_lanes(r.b)));
     }
-    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
+    static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
         const uint32x4_t bmp = vdupq_n_u32(0xFFFF);
         return vcombine_u16(vmovn_u32(vcgtq_u32(r.a, bmp)), vmovn_u32(vcgtq_u32(r.b, bmp)));
     }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return vmaxvq_u16(x) > static_cast<std::uint16_t>(k);
     }
-    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
-        if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return Planes::low;
-        return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? Planes::high : Planes::both;
+    static TERMCOLS_FORCE_INLINE UnitSpread spread(V x, std::int32_t k) noexcept {
+        if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return UnitSpread::below;
+        return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? UnitSpread::above : UnitSpread::both;
     }
     static constexpr bool masks_outside = false;
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return vdupq_n_u16(static_cast<std::uint16_t>(k)); }
@@ -99,7 +94,5 @@ struct Units {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::neon
 
 #endif  // TERMCOLS_HAVE_NEON

@@ -1,8 +1,7 @@
 // What the walks of kernels/generic/ ask of an instruction set's lane primitives, as
 // concepts the compiler checks, and the few shared types and UTF-8 forms they use.
-// Every kernel header includes this before it opens its namespace, since the generic
-// headers, included inside that namespace (kernels/kernel_end.hpp), include nothing. Includes base/, chars/
-// and standard headers.
+// kernels/kernel_begin.hpp includes this before it opens a kernel's namespace, since the
+// generic headers, included inside that namespace (kernels/kernel_end.hpp), include nothing.
 #pragma once
 
 #include <concepts>
@@ -17,9 +16,6 @@
 #include "chars/width.hpp"
 
 namespace termcols::kernels {
-
-// Where a block's units lie against a bound: all at or below it, all above, or both.
-enum class Planes { low, high, both };
 
 // A block of bytes:
 //   lanes, bits        bytes in a block, and bits a byte takes in a bit mask (1, or 4 on NEON)
@@ -50,31 +46,26 @@ concept BytePrimitives = requires(const std::uint8_t* p, typename B::V v) {
 // A block of 16-bit lanes of units:
 //   lanes              lanes in a block
 //   load16(p)          lanes units from p
-//   load32(p), narrow(r)  lanes code points from p (a Raw), and each as a 16-bit lane,
+//   load32(p), as_units(r)  lanes code points from p (a Raw), and each as a 16-bit lane,
 //                      those above U+FFFF as U+FFFF (of width 1, as they are but for one range)
-//   astral(r)          all ones in the lanes of the range of width 2 above U+FFFF, in
-//                      the order narrow gives
-//   beyond_bmp(r)      all ones in the lanes above U+FFFF, in that order
-//   above(v, k), planes(v, k)  whether a lane is above k; whether none, every or some are
-//   masks_outside      whether the range test gives the lanes outside a range,
-//                      outside<ranges, i>(v), or (false) inside it, in_range<ranges, i>(v)
+//   supplementary_wide(r)  all ones in the lanes of the range of width 2 above U+FFFF, in
+//                      the order as_units gives
+//   supplementary(r)   all ones in the lanes above U+FFFF, in that order
 //   splat(k), zero()   k in every lane, 0 in every lane
 //   tail_mask16(k), tail_mask32(k)  all ones in the last k lanes (1 <= k < lanes), in
-//                      the order load16 and narrow give
+//                      the order load16 and as_units give
 //   and_, add, sub     lane arithmetic
 //   sum(v)             the signed sum of the lanes
+// and the width of each lane less 1 by one of two means, UnitRangeTests or UnitLookup.
 template <class U>
 concept UnitPrimitives = requires(const std::uint16_t* p16, const std::uint32_t* p32, typename U::V v,
-                                  typename U::Raw r, std::int32_t k, Offset n) {
+                                  typename U::Raw r, Offset n) {
     requires std::same_as<decltype(U::lanes), const int>;
-    requires std::same_as<decltype(U::masks_outside), const bool>;
     { U::load16(p16) } -> std::same_as<typename U::V>;
     { U::load32(p32) } -> std::same_as<typename U::Raw>;
-    { U::narrow(r) } -> std::same_as<typename U::V>;
-    { U::astral(r) } -> std::same_as<typename U::V>;
-    { U::beyond_bmp(r) } -> std::same_as<typename U::V>;
-    { U::above(v, k) } -> std::same_as<bool>;
-    { U::planes(v, k) } -> std::same_as<Planes>;
+    { U::as_units(r) } -> std::same_as<typename U::V>;
+    { U::supplementary_wide(r) } -> std::same_as<typename U::V>;
+    { U::supplementary(r) } -> std::same_as<typename U::V>;
     { U::splat(1) } -> std::same_as<typename U::V>;
     { U::zero() } -> std::same_as<typename U::V>;
     { U::tail_mask16(n) } -> std::same_as<typename U::V>;
@@ -83,6 +74,48 @@ concept UnitPrimitives = requires(const std::uint16_t* p16, const std::uint32_t*
     { U::add(v, v) } -> std::same_as<typename U::V>;
     { U::sub(v, v) } -> std::same_as<typename U::V>;
     { U::sum(v) } -> std::convertible_to<Offset>;
+};
+
+// The Units of a kernel that has no unit lanes: units of 2 and 4 bytes go to its
+// kernel of shorter blocks.
+struct NoUnitLanes {};
+
+// Where a block's units lie against the bound below which the table has only its few
+// zero-width rows: all at or below it, all above, or both.
+enum class UnitSpread { below, above, both };
+
+// Widths by the ranges of the table, every range a test on every lane:
+//   above(v, k), spread(v, k)  whether a lane is above k; whether none, every or some are
+//   masks_outside      whether the range test gives the lanes outside a range,
+//                      outside<ranges, i>(v), or (false) inside it, in_range<ranges, i>(v)
+template <class U>
+concept UnitRangeTests = UnitPrimitives<U> && requires(typename U::V v, std::int32_t k) {
+    requires std::same_as<decltype(U::masks_outside), const bool>;
+    { U::above(v, k) } -> std::same_as<bool>;
+    { U::spread(v, k) } -> std::same_as<UnitSpread>;
+};
+
+// Widths looked up: deltas(v) is each lane's width less 1 (unit_pages in chars/width.hpp).
+template <class U>
+concept UnitLookup = UnitPrimitives<U> && requires(typename U::V v) {
+    { U::deltas(v) } -> std::same_as<typename U::V>;
+};
+
+// Loads that stop at a text's end, for texts shorter than a block: the first n lanes
+// (0 < n < lanes) from p, the others 0 (U+0000, of width 1, so its delta is 0).
+template <class U>
+concept UnitFirstLoads = requires(const std::uint16_t* p16, const std::uint32_t* p32, Offset n) {
+    { U::load16_first(p16, n) } -> std::same_as<typename U::V>;
+    { U::load32_first(p32, n) } -> std::same_as<typename U::Raw>;
+};
+// Compares that give bit masks: range_bits(v, lo, span) is bit_mask(in_range(v, lo, span)).
+template <class B>
+concept ByteRangeBits = requires(typename B::V v) {
+    { B::range_bits(v, std::uint8_t{}, std::uint8_t{}) } -> std::same_as<std::uint64_t>;
+};
+template <class B>
+concept ByteFirstLoads = requires(const std::uint8_t* p, Offset n) {
+    { B::load_first(p, n) } -> std::same_as<typename B::V>;
 };
 
 // What a kernel that gathers runs of 3-byte characters adds to its unit primitives:
@@ -138,6 +171,11 @@ TERMCOLS_FORCE_INLINE int three_byte_width(std::uint32_t w) noexcept {
     const std::uint32_t block = (w & 0x0F) << 6 | (w >> 8 & 0x3F);
     return bmp_index_64.widths[bmp_index_64.start[block] + (w >> 16 & 0x3F)];
 }
+
+// The lowest `count` bits of a mask (0 <= count <= 64), with no shift by 64.
+constexpr std::uint64_t low_bits(int count) noexcept { return count == 0 ? 0 : ~std::uint64_t{0} >> (64 - count); }
+static_assert(low_bits(0) == 0 && low_bits(1) == 1 && low_bits(63) == ~std::uint64_t{0} >> 1 &&
+              low_bits(64) == ~std::uint64_t{0});
 
 inline constexpr int replacement_width = lookup_width(static_cast<std::int32_t>(replacement_ordinal));
 

@@ -1,7 +1,7 @@
 // The reference kernel: each walk written plainly, one lookup per unit or character.
 // Every other kernel must give exactly its results; they also finish in it a search
 // that stops inside a block, and take from it a text shorter than their shortest
-// block. Includes base/, chars/ and kernels/dispatch.hpp.
+// block. It needs no lane primitives, so every kernel can include it first.
 #pragma once
 
 #include <cstdint>
@@ -49,12 +49,12 @@ constexpr Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept {
 }
 
 // Each half of a pair is a unit of 1 column, as a surrogate of its own is.
-constexpr bool surrogates_are_narrow() {
+constexpr bool surrogates_are_one_column() {
     for (std::int32_t u = 0xD800; u <= 0xDFFF; ++u)
         if (lookup_width(u) != 1) return false;
     return true;
 }
-static_assert(surrogates_are_narrow());
+static_assert(surrogates_are_one_column());
 
 // The code points from p as `units` UTF-16 units (the last may be the first half of a
 // pair), taken while the column stays at or below pref_col; each half of a pair is a
@@ -104,7 +104,8 @@ constexpr ColumnPos text_pos_for_col_utf8(const std::uint8_t* p, Offset length, 
     return {pos, col};
 }
 
-#define TERMCOLS_KERNEL_NAME scalar
+inline constexpr const char* kernel_name = "scalar";
+inline constexpr std::uint32_t needs = 0;
 #include "kernels/kernel_table.hpp"
 
 }  // namespace termcols::kernels::scalar

@@ -1,6 +1,5 @@
 // The SSE2 kernel's lane primitives, the x86-64 baseline: 16 bytes or 8 units of 16
-// bits a block. Includes kernels/ and the SSE2 intrinsics; empty where the target
-// lacks SSE2.
+// bits a block; empty where the target lacks SSE2, so that every target can include it.
 #pragma once
 
 #include "kernels/targets.hpp"
@@ -10,18 +9,12 @@
 
 #include <cstdint>
 
-#include "kernels/dispatch.hpp"
 #include "kernels/lane_constants.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
-
-namespace termcols::kernels::sse2 {
 
 #define TERMCOLS_KERNEL_NAME sse2
-#define TERMCOLS_KERNEL_UNIT_LANES 1
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0  // no byte shuffle
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = 0;  // the baseline
 namespace shorter = scalar;
 
 struct Bytes {
@@ -73,32 +66,34 @@ struct Units {
     // Less 0x8000, a code point of the BMP is its flipped 16-bit lane, and the signed
     // saturation of the pack takes everything above to 0x7FFF (U+FFFF); values of 2^31
     // and above are negative and become U+0000, of width 1 as well.
-    static TERMCOLS_FORCE_INLINE V narrow(const Raw& r) noexcept {
+    static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
         const __m128i bias = _mm_set1_epi32(0x8000);
         return _mm_packs_epi32(_mm_sub_epi32(r.a, bias), _mm_sub_epi32(r.b, bias));
     }
-    static TERMCOLS_FORCE_INLINE __m128i astral_lanes(__m128i x) noexcept {
-        const __m128i d = _mm_xor_si128(_mm_sub_epi32(x, _mm_set1_epi32(astral_wide.lo)),
+    static TERMCOLS_FORCE_INLINE __m128i supplementary_wide_lanes(__m128i x) noexcept {
+        const __m128i d = _mm_xor_si128(_mm_sub_epi32(x, _mm_set1_epi32(termcols::supplementary_wide.lo)),
                                         _mm_set1_epi32(static_cast<int>(0x80000000u)));
-        return _mm_cmplt_epi32(d, _mm_set1_epi32(static_cast<int>(
-                                      static_cast<std::uint32_t>(astral_wide.hi - astral_wide.lo + 1) ^ 0x80000000u)));
+        return _mm_cmplt_epi32(
+            d, _mm_set1_epi32(static_cast<int>(
+                   static_cast<std::uint32_t>(termcols::supplementary_wide.hi - termcols::supplementary_wide.lo + 1) ^
+                   0x80000000u)));
     }
-    static TERMCOLS_FORCE_INLINE V astral(const Raw& r) noexcept {
-        return _mm_packs_epi32(astral_lanes(r.a), astral_lanes(r.b));
+    static TERMCOLS_FORCE_INLINE V supplementary_wide(const Raw& r) noexcept {
+        return _mm_packs_epi32(supplementary_wide_lanes(r.a), supplementary_wide_lanes(r.b));
     }
-    static TERMCOLS_FORCE_INLINE __m128i beyond_bmp_lanes(__m128i x) noexcept {
+    static TERMCOLS_FORCE_INLINE __m128i supplementary_lanes(__m128i x) noexcept {
         const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
         return _mm_cmpgt_epi32(_mm_xor_si128(x, flip), _mm_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u)));
     }
-    static TERMCOLS_FORCE_INLINE V beyond_bmp(const Raw& r) noexcept {
-        return _mm_packs_epi32(beyond_bmp_lanes(r.a), beyond_bmp_lanes(r.b));
+    static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
+        return _mm_packs_epi32(supplementary_lanes(r.a), supplementary_lanes(r.b));
     }
     static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
         return _mm_movemask_epi8(_mm_cmpgt_epi16(x, key(k))) != 0;
     }
-    static TERMCOLS_FORCE_INLINE Planes planes(V x, std::int32_t k) noexcept {
+    static TERMCOLS_FORCE_INLINE UnitSpread spread(V x, std::int32_t k) noexcept {
         const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(x, key(k))));
-        return m == 0 ? Planes::low : m == 0xFFFF ? Planes::high : Planes::both;
+        return m == 0 ? UnitSpread::below : m == 0xFFFF ? UnitSpread::above : UnitSpread::both;
     }
     // The flipped lane less lo is the flipped difference: one signed compare tests it
     // unsigned against hi - lo, both bounds read from memory (lane_constants.hpp).
@@ -127,7 +122,5 @@ struct Units {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::sse2
 
 #endif  // TERMCOLS_HAVE_SSE2

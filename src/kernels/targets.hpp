@@ -1,5 +1,6 @@
-// The vector units the target has, and how to switch one on for a stretch of code.
-// Includes base/portability.hpp only.
+// Which kernels this build compiles, and how to switch a target on for a stretch of
+// code. Each TERMCOLS_HAVE_X is 1 where kernel X is compiled in (whether the processor
+// runs it is asked at run time, kernels/dispatch.cpp), else 0; nothing else defines them.
 #pragma once
 
 #include "base/portability.hpp"
@@ -17,8 +18,10 @@
 // every intrinsic without a switch.
 #if TERMCOLS_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER))
 #define TERMCOLS_HAVE_AVX2 1
+#define TERMCOLS_HAVE_AVX512 1  // the same way, where AVX2 is
 #else
 #define TERMCOLS_HAVE_AVX2 0
+#define TERMCOLS_HAVE_AVX512 0
 #endif
 
 // A kernel whose code needs more than the build's baseline switches it on for its own

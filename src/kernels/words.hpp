@@ -1,26 +1,20 @@
 // The portable kernel's lane primitives: bytes 8 at a time in a 64-bit word, for any
 // processor. It has no unit lanes: units of 2 and 4 bytes are looked up one by one
-// (tests of 16-bit fields in a word cost more than the lookup). Includes kernels/ and
-// standard headers.
+// (tests of 16-bit fields in a word cost more than the lookup). Plain C++, so that it
+// compiles for every target.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/portability.hpp"
-#include "kernels/dispatch.hpp"
-#include "kernels/primitives.hpp"
-#include "kernels/scalar.hpp"
-#include "kernels/targets.hpp"
-
-namespace termcols::kernels::words {
 
 #define TERMCOLS_KERNEL_NAME words
-#define TERMCOLS_KERNEL_UNIT_LANES 0
-#define TERMCOLS_KERNEL_THREE_BYTE_GATHER 0
 #include "kernels/kernel_begin.hpp"
 
+inline constexpr std::uint32_t needs = 0;
 namespace shorter = scalar;
+using Units = NoUnitLanes;
 
 struct Bytes {
     static constexpr int lanes = 8, bits = 1;
@@ -52,5 +46,3 @@ struct Bytes {
 };
 
 #include "kernels/kernel_end.hpp"
-
-}  // namespace termcols::kernels::words

@@ -1,6 +1,7 @@
 // The walks over str storage of 1 byte, written once over a kernel's byte primitives
 // (the concept BytePrimitives in kernels/primitives.hpp); kernels/generic/walks.hpp
-// includes it after block_search.hpp. Includes nothing. A text shorter than a block
+// includes it after block_search.hpp, inside the kernel's namespace. A text shorter than
+// a block is read with masked loads where the kernel has them (ByteFirstLoads), else
 // goes to the kernel of shorter blocks, the cheapest walk that is right for it.
 
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the
@@ -18,7 +19,20 @@ TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
     return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
 }
 
-TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(Bytes::V x) noexcept { return Bytes::bit_mask(zero_width(x)); }
+template <class B, std::size_t... I>
+TERMCOLS_FORCE_INLINE std::uint64_t zero_bits_of(typename B::V x, std::index_sequence<I...>) noexcept {
+    return (B::range_bits(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
+                          static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)) |
+            ...);
+}
+
+// Where the compares give bit masks at once (ByteRangeBits), the masks are or-ed, not
+// the lanes.
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(typename B::V x) noexcept {
+    if constexpr (ByteRangeBits<B>) return zero_bits_of<B>(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    else return B::bit_mask(zero_width(x));
+}
 
 // Bytes of width 0 in the whole blocks from p.
 inline Offset count_zero(const std::uint8_t* p, Offset blocks) noexcept {
@@ -64,8 +78,27 @@ inline int zero_in_last(const std::uint8_t* p, Offset n, Offset rest) noexcept {
 // cost more than it saved (bench/kernels_callgrind.py).
 inline constexpr Offset few_blocks = 4;
 
+// A text shorter than a block, where the kernel loads only its bytes: the bytes past it
+// read as 0, of width 1, so none of them counts as zero-width.
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE Offset first_width(const std::uint8_t* p, Offset n) noexcept {
+    return n == 0 ? 0 : n - platform::count_bits(zero_bits(B::load_first(p, n))) / B::bits;
+}
+
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE Offset short_width(const std::uint8_t* p, Offset n) noexcept {
+    if constexpr (ByteFirstLoads<B>) return first_width<B>(p, n);
+    else return shorter::text_width_str(p, n);
+}
+
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE ColumnPos short_search(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+    if constexpr (ByteFirstLoads<B>) return first_search(p, n, pref_col, [&] { return first_width<B>(p, n); });
+    else return shorter::text_pos_for_col_str(p, n, pref_col);
+}
+
 inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
-    if (n < Bytes::lanes) return shorter::text_width_str(p, n);
+    if (n < Bytes::lanes) return short_width(p, n);
     const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
     if (Bytes::lanes >= 32 && blocks <= few_blocks) {
         // Its own last block, so that the compilers build the bounds once for both.
@@ -78,6 +111,7 @@ inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
 }
 
 inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+    if (n < Bytes::lanes) return short_search(p, n, pref_col);
     return search_blocks<Bytes::lanes>(
         p, n, pref_col,
         [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },

@@ -1,17 +1,17 @@
 // Runs of 3-byte UTF-8 characters (CJK text) a block of Units::lanes characters at a
 // time, written once over a kernel's unit primitives and their 3-byte gather (the
-// concept ThreeByteGather); kernels/generic/walks.hpp includes it after unit_walks.hpp
-// where TERMCOLS_KERNEL_THREE_BYTE_GATHER. The gathered ordinals are measured by the
-// ranges of the walks over 2-byte storage. The walk between blocks (utf8_walks.hpp)
-// calls these where a run of 3-byte characters starts, and takes the characters after
-// the last block. Includes nothing.
+// concept ThreeByteGather): part of the body of UnitWalks<Units>
+// (kernels/generic/walks.hpp), after unit_walks.hpp, whose deltas measure the gathered
+// ordinals. The walk between blocks (utf8_walks.hpp) calls these where a run of 3-byte
+// characters starts, and takes the characters after the last block.
 
-inline constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
+static constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
 
 // Whether a block may start at p: its last lead lies before end, its bytes inside the
 // text, and its first, middle and last characters look like 3-byte ones (a cheap test
 // that keeps other text, and runs broken by spaces, off the block path).
-TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end, Offset p) noexcept {
+static TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end,
+                                                 Offset p) noexcept {
     return (text[p] & 0xF0) == 0xE0 && end - p > three_bytes - 3 && count - p >= three_bytes &&
            (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
 }
@@ -19,39 +19,47 @@ TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count
 // After at least one block, the characters left before end (fewer than a block) come
 // from the block that ends with them, its earlier lanes (taken already) masked off; k
 // gets their number, 0 where they are not all of 3 bytes.
-TERMCOLS_FORCE_INLINE Offset last_three_width(const std::uint8_t* text, Offset count, Offset end, Offset p,
-                                              Offset& k) noexcept {
+static TERMCOLS_FORCE_INLINE V last_three_deltas(const std::uint8_t* text, Offset count, Offset end, Offset p,
+                                                 Offset& k) noexcept {
     k = (end - p + 2) / 3;  // the leads at p, p + 3, ... before end
-    Units::V units;
+    V units;
     if (k >= three_chars || count - p < 3 * k || !Units::three_units(text + p + 3 * k - three_bytes, units)) {
         k = 0;
-        return 0;
+        return Units::zero();
     }
-    return k + Units::sum(Units::and_(plane_deltas(units), Units::last_three_chars(k)));
+    return Units::and_(unit_deltas(units), Units::last_three_chars(k));
 }
 
 // Blocks from p on, then the characters left before end when they make less than a
 // block; p moves past them. False where no block starts at p.
-TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
-                                                   Offset& sum) noexcept {
+static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Offset count, Offset end,
+                                                          Offset& pos, Offset& sum) noexcept {
     if (!three_block_at(text, count, end, pos)) return false;
     Offset p = pos;
     // The blocks that lie wholly inside the text and whose last lead lies before end.
     const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
-    for (const Offset run : Rounds<blocks_per_sum>{room / three_bytes}) {
-        Units::V units, acc = Units::zero();
-        Offset b = 0;
-        for (; b < run && Units::three_units(text + p, units); ++b, p += three_bytes)
-            acc = Units::add(acc, plane_deltas(units));
-        sum += b * three_chars + Units::sum(acc);
-        if (b < run) break;
+    // The lanes are summed once a line (the characters after the blocks join the last
+    // sum), or when they could count no more.
+    V units, acc = Units::zero();
+    Offset in_acc = 0;
+    for (Offset left = room / three_bytes; left > 0 && Units::three_units(text + p, units); --left) {
+        acc = Units::add(acc, unit_deltas(units));
+        p += three_bytes;
+        sum += three_chars;
+        if (++in_acc == blocks_per_sum - 1) {
+            sum += Units::sum(acc);
+            acc = Units::zero();
+            in_acc = 0;
+        }
     }
     if (p == pos) return false;
     if (p < end) {
         Offset k = 0;
-        sum += last_three_width(text, count, end, p, k);
+        acc = Units::add(acc, last_three_deltas(text, count, end, p, k));
         p += 3 * k;
+        sum += k;
     }
+    sum += Units::sum(acc);
     pos = p;
     return true;
 }
@@ -59,13 +67,13 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Off
 // The same blocks, each taken only when the column after it stays at or below pref_col.
 // None is tried when less than a block's characters' columns are left: the characters
 // one by one reach the stop sooner than a block measured and thrown away.
-TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
-                                                    Offset& col, Offset pref_col) noexcept {
+static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end,
+                                                           Offset& pos, Offset& col, Offset pref_col) noexcept {
     if (!three_block_at(text, count, end, pos) || pref_col - col < three_chars) return false;
     Offset p = pos;
-    Units::V units;
+    V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
-        const Offset w = three_chars + Units::sum(plane_deltas(units));
+        const Offset w = three_chars + Units::sum(unit_deltas(units));
         if (w > pref_col - col) break;
         col += w;
         p += three_bytes;
@@ -73,7 +81,8 @@ TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Of
     if (p == pos) return false;
     if (p < end && end - p <= three_bytes - 3) {
         Offset k = 0;
-        const Offset w = last_three_width(text, count, end, p, k);
+        const V last = last_three_deltas(text, count, end, p, k);
+        const Offset w = k + Units::sum(last);
         if (k > 0 && w <= pref_col - col) {
             col += w;
             p += 3 * k;

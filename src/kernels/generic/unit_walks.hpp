@@ -1,128 +1,153 @@
 // The walks over str storage of 2 and 4 bytes, written once over a kernel's unit
-// primitives (the concept UnitPrimitives in kernels/primitives.hpp);
-// kernels/generic/walks.hpp includes it after block_search.hpp. Includes nothing.
+// primitives (the concept UnitPrimitives in kernels/primitives.hpp): the body of
+// UnitWalks<Units> (kernels/generic/walks.hpp), so that a kernel without unit lanes
+// instantiates none of it.
 //
-// A lane's width is 1 less its zero-width ranges plus its wide ranges, so every unit
-// of a block is measured at once whichever rows of the table it lies in. The lanes add
-// up the differences from 1, at most one a block, and are summed into the total before
-// they can overflow. As over bytes, a text shorter than a block goes to the kernel of
-// shorter blocks.
+// A lane's width is 1 plus its delta, looked up (UnitLookup) or taken from the ranges
+// (UnitRangeTests): less one inside a range of width 0, plus one inside one of width 2,
+// so every unit of a block is measured at once whichever rows of the table it lies in.
+// The lanes add up the deltas, at most one a block, and are summed into the total
+// before they can overflow. A text shorter than a block is read with masked loads
+// where the kernel has them (UnitFirstLoads), else goes to the kernel of shorter blocks.
 
 // The ranges' widths counted as if every lane were inside each: where the primitives
 // test the lanes outside a range (one operand from memory on x86, no copy), the walk
 // starts from this and takes back each range a lane is outside.
 template <const auto& ranges>
-constexpr int inside_all_deltas() {
+static constexpr int inside_all_deltas() {
     int d = 0;
     for (const Interval& r : ranges) d += r.width == 0 ? -1 : 1;
     return d;
 }
 
 // A fold, not a loop of lambdas: the compilers keep each range's test inline, with its
-// bounds as constants. The primitives are a template argument so that only the test
-// they give (Units::masks_outside) is named.
-template <class U, const auto& ranges, std::size_t... I>
-TERMCOLS_FORCE_INLINE typename U::V range_deltas_of(typename U::V x, std::index_sequence<I...>) noexcept {
-    if constexpr (U::masks_outside) {
-        typename U::V d = U::splat(inside_all_deltas<ranges>());
-        ((d = ranges[I].width == 0 ? U::sub(d, U::template outside<ranges, I>(x))
-                                   : U::add(d, U::template outside<ranges, I>(x))),
+// bounds as constants. Only the test the primitives give (Units::masks_outside) is
+// instantiated.
+template <const auto& ranges, std::size_t... I>
+static TERMCOLS_FORCE_INLINE V range_deltas_of(V x, std::index_sequence<I...>) noexcept {
+    if constexpr (Units::masks_outside) {
+        V d = Units::splat(inside_all_deltas<ranges>());
+        ((d = ranges[I].width == 0 ? Units::sub(d, Units::template outside<ranges, I>(x))
+                                   : Units::add(d, Units::template outside<ranges, I>(x))),
          ...);
         return d;
     } else {
-        typename U::V d = U::zero();
-        ((d = ranges[I].width == 0 ? U::add(d, U::template in_range<ranges, I>(x))
-                                   : U::sub(d, U::template in_range<ranges, I>(x))),
+        V d = Units::zero();
+        ((d = ranges[I].width == 0 ? Units::add(d, Units::template in_range<ranges, I>(x))
+                                   : Units::sub(d, Units::template in_range<ranges, I>(x))),
          ...);
         return d;
     }
 }
 
 template <const auto& ranges>
-TERMCOLS_FORCE_INLINE Units::V range_deltas(Units::V x) noexcept {
-    return range_deltas_of<Units, ranges>(x, std::make_index_sequence<ranges.size()>{});
+static TERMCOLS_FORCE_INLINE V range_deltas(V x) noexcept {
+    return range_deltas_of<ranges>(x, std::make_index_sequence<ranges.size()>{});
 }
 
-// A block in the low plane needs its few zero-width ranges alone, a block wholly
-// above it (CJK text) the others alone, a mixed block both.
-TERMCOLS_FORCE_INLINE Units::V plane_deltas(Units::V x) noexcept {
-    switch (Units::planes(x, low_plane_bound)) {
-    case Planes::low:
-        return range_deltas<low_zero_ranges>(x);
-    case Planes::high:
-        return range_deltas<high_ranges>(x);
-    case Planes::both:
+// A block up to last_before_wide needs its few zero-width ranges alone, a block wholly
+// past it (CJK text) the others alone, a mixed block both.
+static TERMCOLS_FORCE_INLINE V spread_deltas(V x) noexcept {
+    switch (Units::spread(x, last_before_wide)) {
+    case UnitSpread::below:
+        return range_deltas<zero_ranges_before_wide>(x);
+    case UnitSpread::above:
+        return range_deltas<ranges_from_wide>(x);
+    case UnitSpread::both:
         break;
     }
-    return Units::add(range_deltas<low_zero_ranges>(x), range_deltas<high_ranges>(x));
+    return Units::add(range_deltas<zero_ranges_before_wide>(x), range_deltas<ranges_from_wide>(x));
+}
+
+// Each lane's width less 1: looked up where the kernel can, else by the ranges.
+static TERMCOLS_FORCE_INLINE V unit_deltas(V x) noexcept {
+    if constexpr (UnitLookup<Units>) return Units::deltas(x);
+    else return spread_deltas(x);
 }
 
 // Code points, or (as_utf16) their UTF-16 units, where a pair is two units of 1 column.
 template <bool as_utf16>
-TERMCOLS_FORCE_INLINE Units::V code_point_deltas(const std::uint32_t* p) noexcept {
-    const auto r = Units::load32(p);
-    const Units::V x = Units::narrow(r);
-    const Units::V d = plane_deltas(x);
-    if (!Units::above(x, low_plane_bound)) return d;  // nothing above U+FFFF either
-    return Units::sub(d, as_utf16 ? Units::beyond_bmp(r) : Units::astral(r));
+static TERMCOLS_FORCE_INLINE V code_point_deltas(const Raw& r) noexcept {
+    const V x = Units::as_units(r);
+    const V d = unit_deltas(x);
+    if constexpr (UnitRangeTests<Units>)
+        if (!Units::above(x, last_before_wide)) return d;  // nothing above U+FFFF either
+    return Units::sub(d, as_utf16 ? Units::supplementary(r) : Units::supplementary_wide(r));
 }
 
 template <bool as_utf16 = false, class Unit>
-TERMCOLS_FORCE_INLINE Units::V deltas_at(const Unit* p) noexcept {
-    if constexpr (sizeof(Unit) == 2) return plane_deltas(Units::load16(p));
-    else return code_point_deltas<as_utf16>(p);
+static TERMCOLS_FORCE_INLINE V deltas_at(const Unit* p) noexcept {
+    if constexpr (sizeof(Unit) == 2) return unit_deltas(Units::load16(p));
+    else return code_point_deltas<as_utf16>(Units::load32(p));
 }
 
 // The last units short of a whole block, when the text has a block's length: the
 // block that ends with the text, its lanes before them masked off.
 template <bool as_utf16 = false, class Unit>
-TERMCOLS_FORCE_INLINE Units::V last_deltas(const Unit* p, Offset n, Offset rest) noexcept {
-    const Units::V mask = sizeof(Unit) == 2 ? Units::tail_mask16(rest) : Units::tail_mask32(rest);
+static TERMCOLS_FORCE_INLINE V last_deltas(const Unit* p, Offset n, Offset rest) noexcept {
+    const V mask = sizeof(Unit) == 2 ? Units::tail_mask16(rest) : Units::tail_mask32(rest);
     return Units::and_(deltas_at<as_utf16>(p + n - Units::lanes), mask);
 }
 
+// A text shorter than a block: where the kernel loads only its units, one block whose
+// lanes past the text read as U+0000, of delta 0; else the kernel of shorter blocks.
+template <bool as_utf16, class Unit>
+static TERMCOLS_FORCE_INLINE Offset first_width(const Unit* p, Offset n) noexcept {
+    if (n == 0) return 0;
+    if constexpr (sizeof(Unit) == 2) return n + Units::sum(unit_deltas(Units::load16_first(p, n)));
+    else return n + Units::sum(code_point_deltas<as_utf16>(Units::load32_first(p, n)));
+}
+
+template <bool as_utf16, class Unit>
+static TERMCOLS_FORCE_INLINE Offset short_width(const Unit* p, Offset n) noexcept {
+    if constexpr (UnitFirstLoads<Units>) return first_width<as_utf16>(p, n);
+    else if constexpr (as_utf16) return shorter::text_width_utf16(p, n);
+    else return shorter::text_width_str(p, n);
+}
+
+template <class Unit>
+static TERMCOLS_FORCE_INLINE ColumnPos short_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+    if constexpr (UnitFirstLoads<Units>) return first_search(p, n, pref_col, [&] { return first_width<false>(p, n); });
+    else return shorter::text_pos_for_col_str(p, n, pref_col);
+}
+
 template <bool as_utf16 = false, class Unit>
-TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
-    if (n < Units::lanes) {
-        if constexpr (as_utf16) return shorter::text_width_utf16(p, n);
-        else return shorter::text_width_str(p, n);
+static TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
+    if (n < Units::lanes) return short_width<as_utf16>(p, n);
+    const Offset whole = n - n % Units::lanes;
+    Offset total = n, i = 0;
+    V acc = Units::zero();
+    // The lanes are summed once a text (the units past the whole blocks join that sum),
+    // or when they could count no more.
+    for (;;) {
+        const Offset stop =
+            whole - i > (blocks_per_sum - 1) * Units::lanes ? i + (blocks_per_sum - 1) * Units::lanes : whole;
+        for (; i < stop; i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
+        if (i == whole) break;
+        total += Units::sum(acc);
+        acc = Units::zero();
     }
-    Offset total = 0, i = 0;
-    for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
-        Units::V acc = Units::zero();
-        for (Offset b = 0; b < run; ++b, i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
-        total += run * Units::lanes + Units::sum(acc);
-    }
-    const Offset rest = n - i;
-    if (rest > 0) total += rest + Units::sum(last_deltas<as_utf16>(p, n, rest));
+    if (whole < n) acc = Units::add(acc, last_deltas<as_utf16>(p, n, n - whole));
+    total += Units::sum(acc);
     return total;
 }
 
 template <class Unit>
-TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+static TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+    if (n < Units::lanes) return short_search(p, n, pref_col);
     return search_blocks<Units::lanes>(
         p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
         [&](Offset rest) { return rest + Units::sum(last_deltas(p, n, rest)); });
 }
 
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.
-inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
+static inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
     Offset total = 0, i = 0;
     for (const Offset run : Rounds<blocks_per_sum>{n / Units::lanes}) {
-        Units::V acc = Units::zero();
+        V acc = Units::zero();
         for (Offset b = 0; b < run; ++b, i += Units::lanes)
-            acc = Units::sub(acc, Units::beyond_bmp(Units::load32(p + i)));
+            acc = Units::sub(acc, Units::supplementary(Units::load32(p + i)));
         total += Units::sum(acc);
     }
     return total + shorter::count_supplementary_ucs4(p + i, n - i);
-}
-
-inline Offset text_width_str(const std::uint16_t* p, Offset n) noexcept { return units_width(p, n); }
-inline Offset text_width_str(const std::uint32_t* p, Offset n) noexcept { return units_width(p, n); }
-inline Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept { return units_width<true>(p, n); }
-inline ColumnPos text_pos_for_col_str(const std::uint16_t* p, Offset n, Offset pref_col) noexcept {
-    return units_search(p, n, pref_col);
-}
-inline ColumnPos text_pos_for_col_str(const std::uint32_t* p, Offset n, Offset pref_col) noexcept {
-    return units_search(p, n, pref_col);
 }

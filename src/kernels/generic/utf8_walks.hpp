@@ -2,7 +2,8 @@
 // kernels/generic/walks.hpp includes it last: ASCII a block at a time, the characters
 // between blocks by utf8_mixed (with runs of 3-byte characters a block at a time where
 // the kernel gathers them), the scalar walk for the last 3 bytes of the text. Blocks are
-// read only where they lie wholly before end. Includes nothing.
+// read only where they lie wholly before end. Inside the kernel's namespace, as every
+// generic walk.
 
 // Characters of every length one at a time from pos, each decoded from one 4-byte
 // load by decode_utf8's rules (a sequence that fails them is one byte of the
@@ -51,7 +52,7 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
             continue;
         }
         if (is_utf8_form<4>(w)) {
-            if (!take(astral_width(Utf8Form<4>::ordinal(w)))) return pos = p, false;
+            if (!take(supplementary_width(Utf8Form<4>::ordinal(w)))) return pos = p, false;
             p += 4;
             continue;
         }
@@ -61,13 +62,6 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
     pos = p;
     return true;
 }
-
-// The block path for runs of 3-byte characters, where the kernel has one.
-#if TERMCOLS_KERNEL_THREE_BYTE_GATHER
-#define TERMCOLS_THREE_BYTE_BLOCKS(call) call
-#else
-#define TERMCOLS_THREE_BYTE_BLOCKS(call) false
-#endif
 
 // Every character that starts before end, measured whole as decode_utf8 reads it
 // (0 < end <= count).
@@ -91,7 +85,7 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
             }
             // Its ASCII bytes, then the byte of 0x80 or above after them.
             const int ascii = platform::lowest_bit(high) / Bytes::bits;
-            const std::uint64_t below = (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
+            const std::uint64_t below = low_bits(ascii * Bytes::bits);
             sum += ascii - platform::count_bits(zero & below) / Bytes::bits;
             pos += ascii;
         }
@@ -102,9 +96,7 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
                 sum += w;
                 return true;
             },
-            [&]([[maybe_unused]] Offset& p) {
-                return TERMCOLS_THREE_BYTE_BLOCKS(three_byte_blocks_width(text, count, end, p, sum));
-            });
+            [&](Offset& p) { return three_blocks_width(text, count, end, p, sum); });
         // Fewer than 4 bytes of the text are left: decode_utf8 takes them.
         if (pos == run_start) return sum + scalar::text_width_utf8(text + pos, count - pos, end - pos);
     }
@@ -127,9 +119,7 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
             const Bytes::V x = Bytes::load(text + pos);
             const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
             const int ascii = high == 0 ? Bytes::lanes : platform::lowest_bit(high) / Bytes::bits;
-            const std::uint64_t below = ascii == Bytes::lanes && Bytes::lanes * Bytes::bits == 64
-                                            ? ~std::uint64_t{0}
-                                            : (std::uint64_t{1} << (ascii * Bytes::bits)) - 1;
+            const std::uint64_t below = low_bits(ascii * Bytes::bits);
             const Offset w = ascii - platform::count_bits(zero & below) / Bytes::bits;
             // The stop lies among these ASCII bytes, each a character of one byte: the plain
             // walk over them as units of str storage finds it without decoding.
@@ -149,13 +139,9 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
                     col += w;
                     return true;
                 },
-                [&]([[maybe_unused]] Offset& p) {
-                    return TERMCOLS_THREE_BYTE_BLOCKS(three_byte_blocks_search(text, count, end, p, col, pref_col));
-                }))
+                [&](Offset& p) { return three_blocks_search(text, count, end, p, col, pref_col); }))
             break;
         if (pos == run_start) return finish(scalar::text_pos_for_col_utf8);
     }
     return {pos, col};
 }
-
-#undef TERMCOLS_THREE_BYTE_BLOCKS

@@ -1,23 +1,70 @@
 // Every walk of a kernel, written once over its primitives, in the order they call one
 // another: included by kernels/kernel_end.hpp inside the kernel's namespace, after its
-// primitives are checked. Reads from that namespace Bytes, Units (where
-// TERMCOLS_KERNEL_UNIT_LANES), `shorter`, and kernels:: (primitives.hpp, scalar.hpp).
-// No include guard.
+// primitives are checked. Reads from that namespace Bytes, Units (NoUnitLanes where it
+// has none), `shorter`, and kernels:: (primitives.hpp, scalar.hpp). No include guard.
 
 #include "kernels/generic/block_search.hpp"
 #include "kernels/generic/byte_walks.hpp"
-#if TERMCOLS_KERNEL_UNIT_LANES
-#include "kernels/generic/unit_walks.hpp"
-#else
-// No unit lanes: units of 2 and 4 bytes are looked up one by one.
-using shorter::count_supplementary_ucs4;
-using shorter::text_pos_for_col_str;
-using shorter::text_width_str;
-using shorter::text_width_utf16;
-#endif
-#if TERMCOLS_KERNEL_THREE_BYTE_GATHER
+
+// The walks over units, a class template so that only what a kernel's units can do is
+// instantiated: none of it without unit lanes, the 3-byte blocks only with the gather.
+template <class Units>
+struct UnitWalks {
+    using V = typename Units::V;
+    using Raw = typename Units::Raw;
 #include "kernels/generic/three_byte_blocks.hpp"
-#endif
+#include "kernels/generic/unit_walks.hpp"
+};
+
+// The entries over units: the unit walks where the kernel has unit lanes, else its
+// kernel of shorter blocks, a unit at a time. Templates, so that the walks a kernel
+// cannot run are never instantiated.
+template <class U = Units>
+inline Offset text_width_str(const std::uint16_t* p, Offset n) noexcept {
+    if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_width(p, n);
+    else return shorter::text_width_str(p, n);
+}
+template <class U = Units>
+inline Offset text_width_str(const std::uint32_t* p, Offset n) noexcept {
+    if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_width(p, n);
+    else return shorter::text_width_str(p, n);
+}
+template <class U = Units>
+inline Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept {
+    if constexpr (UnitPrimitives<U>) return UnitWalks<U>::template units_width<true>(p, n);
+    else return shorter::text_width_utf16(p, n);
+}
+template <class U = Units>
+inline ColumnPos text_pos_for_col_str(const std::uint16_t* p, Offset n, Offset pref_col) noexcept {
+    if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_search(p, n, pref_col);
+    else return shorter::text_pos_for_col_str(p, n, pref_col);
+}
+template <class U = Units>
+inline ColumnPos text_pos_for_col_str(const std::uint32_t* p, Offset n, Offset pref_col) noexcept {
+    if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_search(p, n, pref_col);
+    else return shorter::text_pos_for_col_str(p, n, pref_col);
+}
+template <class U = Units>
+inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
+    if constexpr (UnitPrimitives<U>) return UnitWalks<U>::count_supplementary_ucs4(p, n);
+    else return shorter::count_supplementary_ucs4(p, n);
+}
+
+// Runs of 3-byte characters a block at a time where the kernel gathers them; false
+// (none taken) elsewhere.
+template <class U = Units>
+TERMCOLS_FORCE_INLINE bool three_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& p,
+                                              Offset& sum) noexcept {
+    if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_byte_blocks_width(text, count, end, p, sum);
+    return false;
+}
+template <class U = Units>
+TERMCOLS_FORCE_INLINE bool three_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& p,
+                                               Offset& col, Offset pref_col) noexcept {
+    if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_byte_blocks_search(text, count, end, p, col, pref_col);
+    return false;
+}
+
 #include "kernels/generic/utf8_walks.hpp"
 
 // The UTF-16 search of 4-byte storage stops at a unit inside a pair and counts units,
