@@ -11,9 +11,9 @@
 
 /* One region in one asm block, so that the compiler adds nothing between the marks:
  * the end mark's "xor edi, edi" is counted, the int3s are not. */
-#define REGION(label, body, ...)                                                                       \
-    do {                                                                                               \
-        const char* rdi = label;                                                                       \
+#define REGION(label, body, ...)                                                                  \
+    do {                                                                                          \
+        const char* rdi = label;                                                                  \
         __asm__ volatile("int3\n\t" body "xor %%edi, %%edi\n\tint3" : "+D"(rdi) : : __VA_ARGS__); \
     } while (0)
 
