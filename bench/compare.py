@@ -13,7 +13,7 @@ each workload the same number of calls, the first of the two turned round by rou
 that a slow phase of the machine touches both alike. Pinned to one core, both children
 share it, one idle while the other runs. The ratio is the median over rounds of the
 baseline's time over the candidate's, with the goal beside it (the rows without one are
-held to "not slower": missed where three rounds in four are slower). Both children's
+held to "not slower": missed below 0.97x, beyond what placement alone moves). Both children's
 answers are compared before anything is timed.
 """
 
@@ -33,6 +33,12 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+
+
+# One build timed against itself (the same file in both children) gives 0.99x to 1.02x,
+# steadily over rounds: each process places the texts and the heap elsewhere. A row is
+# slower only beyond that.
+NOT_SLOWER = 0.97
 
 
 def workloads():
@@ -238,8 +244,7 @@ def main():
         if want > 1.0:
             goal, ok = ">= %.1fx" % want, ratio >= want
         else:
-            # Slower only where three rounds in four say so: a median a hair under 1 is noise.
-            goal, ok = "not slower", high >= 1.0
+            goal, ok = "not slower", ratio >= NOT_SLOWER
         rows.append(
             [
                 name,
@@ -252,7 +257,7 @@ def main():
             ]
         )
     run.print_table(["workload", "baseline", "candidate", "base/cand", "quartiles", "goal", ""], rows)
-    print('quartiles: of the per-round ratios; "not slower" is missed where the upper quartile is below 1')
+    print('quartiles: of the per-round ratios; "not slower" is missed below %.2fx' % NOT_SLOWER)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return 0
