@@ -305,6 +305,8 @@ def main():
 
     loads = workloads()
     runs = module_kernels()
+    if not runs and not args.kernels:
+        sys.exit("goals: the module did not name the kernels this machine runs; give them with --kernels")
     pinned = args.kernels.split(",") if args.kernels else [k for k in runs if k == "avx2" or k.startswith("avx512")]
     cls, scale = processor_class()
     print("instructions counted by single-stepping (bench/stepcount): loops of N, 2N and 3N calls, N = %d" % args.calls)

@@ -8,7 +8,7 @@
 #      BASELINE against the module this interpreter imports, interleaved times.
 # Pin it to one core of its own (taskset -c CORE): both steps run there.
 #
-#   bash bench/goals.sh [PYTHON [BASELINE]]      (about 5 minutes, a minute more with BASELINE)
+#   bash bench/goals.sh [PYTHON [BASELINE]]      (about 3 minutes, a minute more with BASELINE)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
