@@ -12,6 +12,8 @@ way (the difference of two runs that call it once and five times).
     python bench/kernels_callgrind.py [--python PYTHON] [--cxx CXX]
     python bench/kernels_callgrind.py --steps   (counted on the processor by stepcount:
                                                  AVX-512 too; no megabyte, no scan floor)
+    python bench/kernels_callgrind.py --tree DIR   (the kernels of another checkout's src/,
+                                                    by this bench's kernels_bench.cpp)
     python bench/kernels_callgrind.py --arch ARCH     (arm64, armhf, s390x, i386)
 
 With --arch the same table is a correctness check instead: the bench is built and run
@@ -34,9 +36,9 @@ from collections import defaultdict
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def build(cxx: str, out: str, runner: list[str] | None = None) -> str:
+def build(cxx: str, out: str, runner: list[str] | None = None, tree: str = ROOT) -> str:
     exe = os.path.join(out, "kernels_bench")
-    src = os.path.join(ROOT, "src")
+    src = os.path.join(tree, "src")
     subprocess.run(
         [
             *(runner or []),
@@ -161,6 +163,7 @@ def main() -> int:
     ap.add_argument("--cxx", default=os.environ.get("CXX", "g++"))
     ap.add_argument("--arch", help="check the kernels' answers on this Debian architecture instead (no counts)")
     ap.add_argument("--steps", action="store_true", help="count by single-stepping (stepcount), the megabyte left out")
+    ap.add_argument("--tree", default=ROOT, help="the checkout whose src/ kernels are counted (default: this one)")
     args = ap.parse_args()
     if args.arch:
         return check_arch(args.arch, args.cxx)
@@ -168,7 +171,7 @@ def main() -> int:
         print("valgrind is needed", file=sys.stderr)
         return 2
     work = tempfile.mkdtemp(prefix="kernels-callgrind-")
-    exe = build(args.cxx, work)
+    exe = build(args.cxx, work, tree=args.tree)
     mixed = os.path.join(work, "mixed.txt")
     subprocess.run([exe, "--write-mixed", mixed], check=True)
     dumps = run_steps(exe, work) if args.steps else run_callgrind(exe, work)
