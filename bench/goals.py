@@ -150,7 +150,7 @@ def parse_regions(lines):
 
 
 def per_call(counts, calls):
-    """(workload, candidate) -> instructions a round of the loop; exits if rounds differ."""
+    """(workload, candidate) -> instructions a round of the loop; warns where rounds differ."""
     out = {}
     for (i, key, phase), _ in counts.items():
         if phase != "1":
