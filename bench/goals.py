@@ -135,8 +135,9 @@ def child(args):
             loop = env["loop"]
             n = args.calls
             # Warm: the marks' call sites run once a loop, and the interpreter
-            # specialises them only after a few loops.
-            for phase, calls in [("warm", 1)] * 4 + [("1", n), ("2", 2 * n), ("3", 3 * n)]:
+            # specialises them only after a few loops (3.11 quickens a function
+            # after its eighth call).
+            for phase, calls in [("warm", 1)] * 12 + [("1", n), ("2", 2 * n), ("3", 3 * n)]:
                 loop(f, fargs, calls, mark, "%d %s %s" % (i, key, phase))
 
 
