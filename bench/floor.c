@@ -5,7 +5,8 @@
  * METH_FASTCALL | METH_KEYWORDS, refuse anything else, and return None: the least
  * that any function of that arity can cost. Also the callgrind client requests that
  * let one process measure many workloads (no-ops when the header is missing or not
- * run under valgrind). */
+ * run under valgrind), and stepcount's mark (stepmark.h), which traps unless the
+ * process runs under stepcount. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -15,6 +16,7 @@
 #define FLOOR_HAVE_CALLGRIND 1
 #endif
 #endif
+#include "stepmark.h"
 
 static PyObject* calc_width(PyObject* self, PyObject* args) {
     PyObject* text = NULL;
@@ -104,6 +106,51 @@ static PyObject* cg_dump(PyObject* self, PyObject* args) {
     Py_RETURN_NONE;
 }
 
+/* The two marks of one region, with the same signature so that a measuring loop runs
+ * the same code under either tool: cg_mark("label") zeroes callgrind's counts and
+ * cg_mark(None) dumps them under that label; step_mark("label") starts a stepcount
+ * region, step_mark(None) ends it. */
+static char cg_label[256];
+
+static PyObject* cg_mark(PyObject* self, PyObject* label) {
+    (void)self;
+    if (label != Py_None) {
+        const char* text = PyUnicode_Check(label) ? PyUnicode_AsUTF8(label) : NULL;
+        if (text == NULL) {
+            if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "cg_mark takes a str or None");
+            return NULL;
+        }
+        snprintf(cg_label, sizeof cg_label, "%s", text);
+#ifdef FLOOR_HAVE_CALLGRIND
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+#endif
+    } else {
+#ifdef FLOOR_HAVE_CALLGRIND
+        CALLGRIND_DUMP_STATS_AT(cg_label);
+#endif
+    }
+    Py_RETURN_NONE;
+}
+
+static PyObject* step_mark_(PyObject* self, PyObject* label) {
+    (void)self;
+#ifdef STEP_MARK_AVAILABLE
+    if (label != Py_None && !PyUnicode_Check(label)) {
+        PyErr_SetString(PyExc_TypeError, "step_mark takes a str or None");
+        return NULL;
+    }
+    const char* text = label == Py_None ? NULL : PyUnicode_AsUTF8(label);
+    if (label != Py_None && text == NULL) return NULL;
+    step_mark(text);
+    Py_RETURN_NONE;
+#else
+    (void)label;
+    PyErr_SetString(PyExc_OSError, "stepcount runs on x86-64 only");
+    return NULL;
+#endif
+}
+
 static PyMethodDef floor_methods[] = {
     {"calc_width", calc_width, METH_VARARGS, NULL},
     {"calc_text_pos", calc_text_pos, METH_VARARGS, NULL},
@@ -118,6 +165,8 @@ static PyMethodDef floor_methods[] = {
     {"fastcall_4", (PyCFunction)(void (*)(void))fastcall_4, METH_FASTCALL | METH_KEYWORDS, NULL},
     {"cg_zero", cg_zero, METH_NOARGS, NULL},
     {"cg_dump", cg_dump, METH_VARARGS, NULL},
+    {"cg_mark", cg_mark, METH_O, NULL},
+    {"step_mark", step_mark_, METH_O, NULL},
     {NULL, NULL, 0, NULL},
 };
 

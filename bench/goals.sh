@@ -1,29 +1,23 @@
 #!/usr/bin/env bash
-# Every figure the kernels' fourth-pass goals are judged on, from one run, for one
-# interpreter that has an unstripped build of the module (pip install -C
-# install.strip=false .) and the peers (pip install -r bench/requirements.txt):
-#   1. kernels_profile.py: the kernel's instructions a character and the call's own
-#      cost (the module's code and the interpreter's result building), with the best
-#      kernel, then with AVX2 pinned where the processor has it;
-#   2. run.py --callgrind: every workload in instructions, against the no-op vector
-#      calls and the compiled peers, and the goals judged on them;
-#   3. run.py: the same workloads in interleaved time.
+# The kernels' goals, met or missed, for one interpreter that has the module and the
+# peers (pip install -r bench/requirements.txt):
+#   1. goals.py --cross-check: the module's own instructions a call on the bench's
+#      lines, counted by single-stepping (stepcount) with the default kernel, AVX2 pinned
+#      and every AVX-512 kernel, the peers beside; then the AVX2 rounds under callgrind;
+#   2. with BASELINE (a wheel, a build tree or git:REV, e.g. git:1b3df04): compare.py
+#      BASELINE against the module this interpreter imports, interleaved times.
+# Pin it to one core of its own (taskset -c CORE): both steps run there.
 #
-#   bash bench/goals.sh [PYTHON]          (about 15 minutes)
+#   bash bench/goals.sh [PYTHON [BASELINE]]      (about 3 minutes, a minute more with BASELINE)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 py=${1:-python3}
 
-echo "== kernels_profile.py, the best kernel"
-"$py" "$here/kernels_profile.py" --python "$py"
-if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
-  echo "== kernels_profile.py, AVX2 pinned"
-  TERMCOLS_KERNEL=avx2 "$py" "$here/kernels_profile.py" --python "$py"
-else
-  echo "== kernels_profile.py, AVX2 pinned: skipped, this processor has no AVX2"
+echo "== goals.py --cross-check"
+"$py" "$here/goals.py" --cross-check
+if [[ -n ${2:-} ]]; then
+  module_dir=$("$py" -c 'import os, termcols; print(os.path.dirname(termcols.__file__))')
+  echo "== compare.py $2 $module_dir"
+  "$py" "$here/compare.py" "$2" "$module_dir"
 fi
-echo "== run.py --callgrind"
-"$py" "$here/run.py" --callgrind
-echo "== run.py (interleaved times)"
-"$py" "$here/run.py"

@@ -9,6 +9,8 @@
 //   kernels_bench --results              prints each call's answer under its label instead:
 //                                        the same table checked for correctness on other
 //                                        architectures (under emulation, where counts mean nothing)
+//   stepcount kernels_bench --steps      marks each region for stepcount instead, which counts it
+//                                        on the processor (AVX-512 too); the megabyte is left out
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@
 #endif
 
 #include "kernels/dispatch.hpp"
+#include "stepmark.h"
 
 namespace {
 
@@ -82,6 +85,7 @@ std::vector<Workload> workloads() {
 
 volatile Offset sink;
 bool print_results = false;
+bool step_marks = false;
 
 template <class F>
 void measure(const std::string& label, F&& f) {
@@ -90,6 +94,14 @@ void measure(const std::string& label, F&& f) {
         std::printf("%s = %lld\n", label.c_str(), static_cast<long long>(sink));
         return;
     }
+#ifdef STEP_MARK_AVAILABLE
+    if (step_marks) {
+        step_mark(label.c_str());
+        f();
+        step_mark(nullptr);
+        return;
+    }
+#endif
     CALLGRIND_TOGGLE_COLLECT;
     f();
     CALLGRIND_TOGGLE_COLLECT;
@@ -106,9 +118,12 @@ int main(int argc, char** argv) {
         return std::fclose(f) == 0 ? 0 : 1;
     }
     print_results = argc == 2 && std::strcmp(argv[1], "--results") == 0;
+    step_marks = argc == 2 && std::strcmp(argv[1], "--steps") == 0;
     // What the measuring itself costs: subtracted from every count.
     measure("harness - floor 1 1", [] { sink = 0; });
     for (const Workload& w : workloads()) {
+        // Single-stepped, the megabyte would take an hour a kernel.
+        if (step_marks && w.name == std::string("mixed-1MiB")) continue;
         const std::vector<std::uint32_t> cps = decode(w.text);
         std::uint32_t top = 0;
         for (const auto c : cps) top = c > top ? c : top;

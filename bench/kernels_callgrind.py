@@ -10,6 +10,10 @@ bytes.isascii() over as many ASCII bytes as the mixed megabyte has, counted the 
 way (the difference of two runs that call it once and five times).
 
     python bench/kernels_callgrind.py [--python PYTHON] [--cxx CXX]
+    python bench/kernels_callgrind.py --steps   (counted on the processor by stepcount:
+                                                 AVX-512 too; no megabyte, no scan floor)
+    python bench/kernels_callgrind.py --tree DIR   (the kernels of another checkout's src/,
+                                                    by this bench's kernels_bench.cpp)
     python bench/kernels_callgrind.py --arch ARCH     (arm64, armhf, s390x, i386)
 
 With --arch the same table is a correctness check instead: the bench is built and run
@@ -32,9 +36,9 @@ from collections import defaultdict
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def build(cxx: str, out: str, runner: list[str] | None = None) -> str:
+def build(cxx: str, out: str, runner: list[str] | None = None, tree: str = ROOT) -> str:
     exe = os.path.join(out, "kernels_bench")
-    src = os.path.join(ROOT, "src")
+    src = os.path.join(tree, "src")
     subprocess.run(
         [
             *(runner or []),
@@ -74,6 +78,15 @@ def run_callgrind(exe: str, work: str) -> list[tuple[str, int]]:
         if label is not None and count is not None:
             dumps.append((label, count))
     return dumps
+
+
+def run_steps(exe: str, work: str) -> list[tuple[str, int]]:
+    counter = os.path.join(work, "stepcount")
+    subprocess.run(["cc", "-O2", "-o", counter, os.path.join(ROOT, "bench", "stepcount.c")], check=True)
+    out = os.path.join(work, "steps.tsv")
+    subprocess.run([counter, "-o", out, exe, "--steps"], check=True, stdout=subprocess.DEVNULL)
+    with open(out, encoding="utf-8") as f:
+        return [(label, int(count)) for label, count in (line.rstrip("\n").split("\t") for line in f)]
 
 
 def total_instructions(cmd: list[str], work: str) -> int:
@@ -149,17 +162,19 @@ def main() -> int:
     ap.add_argument("--python", default=sys.executable, help="CPython whose bytes.isascii() is the scan floor")
     ap.add_argument("--cxx", default=os.environ.get("CXX", "g++"))
     ap.add_argument("--arch", help="check the kernels' answers on this Debian architecture instead (no counts)")
+    ap.add_argument("--steps", action="store_true", help="count by single-stepping (stepcount), the megabyte left out")
+    ap.add_argument("--tree", default=ROOT, help="the checkout whose src/ kernels are counted (default: this one)")
     args = ap.parse_args()
     if args.arch:
         return check_arch(args.arch, args.cxx)
-    if not shutil.which("valgrind"):
+    if not args.steps and not shutil.which("valgrind"):
         print("valgrind is needed", file=sys.stderr)
         return 2
     work = tempfile.mkdtemp(prefix="kernels-callgrind-")
-    exe = build(args.cxx, work)
+    exe = build(args.cxx, work, tree=args.tree)
     mixed = os.path.join(work, "mixed.txt")
     subprocess.run([exe, "--write-mixed", mixed], check=True)
-    dumps = run_callgrind(exe, work)
+    dumps = run_steps(exe, work) if args.steps else run_callgrind(exe, work)
     harness = next(c for label, c in dumps if label.startswith("harness"))
 
     # (workload, kind) -> kernel -> instructions per unit
@@ -177,14 +192,16 @@ def main() -> int:
         if kernel not in kernels:
             kernels.append(kernel)
     best = kernels[-1]
-    floor = scan_floor_per_byte(args.python, mixed, work)
+    floor = None if args.steps else scan_floor_per_byte(args.python, mixed, work)
 
-    print(f"instructions per unit of own work (callgrind, {args.cxx} -O2; harness {harness} subtracted)")
+    counter = "stepcount" if args.steps else "callgrind"
+    print(f"instructions per unit of own work ({counter}, {args.cxx} -O2; harness {harness} subtracted)")
     print(f"{'text':16} {'kind':12} " + " ".join(f"{k:>7}" for k in kernels))
     for key in order:
         row = table[key]
         print(f"{key[0]:16} {key[1]:12} " + " ".join(f"{row.get(k, float('nan')):7.2f}" for k in kernels))
-    print(f"scan floor (bytes.isascii, {os.path.basename(args.python)}): {floor:.3f} instructions a byte")
+    if floor is not None:
+        print(f"scan floor (bytes.isascii, {os.path.basename(args.python)}): {floor:.3f} instructions a byte")
 
     def get(workload: str, kind: str) -> float:
         return table[(workload, kind)][best]
@@ -197,7 +214,8 @@ def main() -> int:
     for (w, kind), row in table.items():
         if kind in ("ucs1", "ucs4") and (w, "ucs2") in table:
             goals.append((f"{w}: {kind} <= 2x ucs2", row[best] / table[(w, "ucs2")][best], 2.0))
-    goals.append(("1 MiB mixed UTF-8: <= 8x the scan floor", get("mixed-1MiB", "utf8") / floor, 8.0))
+    if floor is not None:
+        goals.append(("1 MiB mixed UTF-8: <= 8x the scan floor", get("mixed-1MiB", "utf8") / floor, 8.0))
     print(f"\ngoals, kernel {best}:")
     for name, value, limit in goals:
         print(f"  {name:48} {value:7.2f}  {'met' if value <= limit else 'NOT MET'}")

@@ -378,18 +378,26 @@ def count_instructions(args):
             sys.stderr.write(proc.stderr)
             sys.exit("bench: valgrind run failed")
         counts = {}
-        for path in glob.glob(os.path.join(out, "cg.out*")):
-            trigger = total = None
-            with open(path) as f:
-                for line in f:
-                    if line.startswith("desc: Trigger: Client Request: "):
-                        trigger = line.split(": ", 3)[3].strip()
-                    elif line.startswith(("summary:", "totals:")):
-                        total = int(line.split()[1])
-            if trigger and total is not None:
-                index, key, calls = trigger.split()
-                counts[(int(index), key)] = total / int(calls)
+        for trigger, total in callgrind_dumps(os.path.join(out, "cg.out*")):
+            index, key, calls = trigger.split()
+            counts[(int(index), key)] = total / int(calls)
     return counts
+
+
+def callgrind_dumps(pattern):
+    """(label, instructions) of every dump a client request made, in the files matching pattern."""
+    dumps = []
+    for path in glob.glob(pattern):
+        trigger = total = None
+        with open(path) as f:
+            for line in f:
+                if line.startswith("desc: Trigger: Client Request: "):
+                    trigger = line.split(": ", 3)[3].strip()
+                elif line.startswith(("summary:", "totals:")):
+                    total = int(line.split()[1])
+        if trigger and total is not None:
+            dumps.append((trigger, total))
+    return dumps
 
 
 def run_callgrind(args):
