@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every figure the kernels' fourth-pass goals are judged on, from one run, for one
-# interpreter that has an unstripped build of the module (pip install -C
-# install.strip=false .) and the peers (pip install -r bench/requirements.txt):
+# interpreter that has an unstripped build of the module (pip install
+# --config-settings=install.strip=false .) and the peers (pip install -r bench/requirements.txt):
 #   1. kernels_profile.py: the kernel's instructions a character and the call's own
 #      cost (the module's code and the interpreter's result building), with the best
 #      kernel, then with AVX2 pinned where the processor has it;

@@ -5,7 +5,7 @@ kernels' walks (termcols::kernels::), the module's own code (the wrapper, the ch
 and text layers: every other termcols:: function), and the interpreter's (what the
 result costs to build: PyLong_FromSsize_t, PyTuple_New). "wrapper+checked" is the last
 two together, the figure earlier runs gave. Needs an
-unstripped build of the module (pip install -C install.strip=false .) in the
+unstripped build of the module (pip install --config-settings=install.strip=false .) in the
 interpreter given, and valgrind.
 
     python bench/kernels_profile.py [--python PYTHON] [--calls N]
