@@ -86,10 +86,15 @@ def with_stray_bytes(data):
 
 @pytest.mark.skipif(FOLD is None, reason=WHY_NOT)
 @pytest.mark.parametrize("width", [1, 2, 3, 5, 8, 13, 20, 40])
+# Ids by the options and the text's name: pytest's own id for a bytes value is the
+# value itself in some versions, which would differ from job to job.
 @pytest.mark.parametrize(
     "options, data",
-    [([], texts()), (["-s"], texts())]
-    + [(o, with_stray_bytes(texts())) for o in (["-b"], ["-b", "-s"], ["-c"], ["-c", "-s"])],
+    [pytest.param(o, texts(), id=" ".join(["words", *o])) for o in ([], ["-s"])]
+    + [
+        pytest.param(o, with_stray_bytes(texts()), id=" ".join(["strays", *o]))
+        for o in (["-b"], ["-b", "-s"], ["-c"], ["-c", "-s"])
+    ],
 )
 def test_fold_agrees_with_coreutils_column_fold(width, options, data):
     args = [*options, "-w", str(width)]
