@@ -141,8 +141,8 @@ CRLF). A tab moves to the next tab stop, a backspace one column back, a carriage
 return to column 0, with -c too; with -b each byte is one column.
 )";
 
-    static void set_width(Settings& s, std::string_view value, const Usage& usage) {
-        s.width = parse_count(value, "invalid number of columns", usage);
+    static void set_width(Settings& s, std::string_view value, const Usage&) {
+        s.width = parse_count(value, "invalid number of columns");
     }
     static constexpr auto options = with_input_options<Settings>({
         {.short_name = 'w',
