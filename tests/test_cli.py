@@ -173,6 +173,8 @@ class TestSample:
         (u8("日本\n"), ["--bytes", "-w", "2"], u8("日\n本\n")),
         (u8("a日b\n"), ["-b", "-w", "3"], u8("a\n日\nb\n")),
         (u8("a日b\n"), ["-b", "-w", "4"], u8("a日\nb\n")),
+        (u8("a\U0001f600b\n"), ["-b", "-w", "4"], u8("a\n\U0001f600\nb\n")),  # the width ends on its 4th byte
+        (u8("a\U0001f600b\n"), ["-b", "-w", "3"], u8("a\n\U0001f600\nb\n")),
         (u8("ab\u0301cd\n"), ["-b", "-w", "3"], u8("ab\n\u0301c\nd\n")),  # -b: a mark is bytes like any other
         (b"a\xe6\x97b\n", ["-b", "-w", "2"], b"a\xe6\n\x97b\n"),  # bytes of no character, one each
         (u8("ab 日 c\n"), ["-bs", "-w", "4"], u8("ab \n日 \nc\n")),
@@ -822,6 +824,8 @@ def test_help_and_version(command):
     status, out, err = call([*command, "--help"])
     assert (status, err) == (0, b"")
     assert out.startswith(" ".join(["Usage: termcols", *command]).encode())
+    # An 80-column terminal shows every line whole, as coreutils' help keeps it.
+    assert [line for line in out.decode("ascii").splitlines() if len(line) > 80] == []
     assert call([*command, "--version"]) == (0, b"termcols " + termcols_version() + b"\n", b"")
 
 
@@ -854,6 +858,7 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
     [
         ([], "missing command (width, fold or cut)", ""),
         (["wrap"], "unknown command 'wrap' (width, fold or cut)", ""),
+        (["fo"], "unknown command 'fo' (width, fold or cut)", ""),  # a command is named whole
         (["--max"], "unrecognized option '--max'", ""),
         (["cut", "a", "b"], "you must specify a list of bytes, characters, or fields", "cut"),
         (["cut", "--complement"], "you must specify a list of bytes, characters, or fields", "cut"),
