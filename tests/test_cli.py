@@ -173,6 +173,8 @@ class TestSample:
         (u8("日本\n"), ["--bytes", "-w", "2"], u8("日\n本\n")),
         (u8("a日b\n"), ["-b", "-w", "3"], u8("a\n日\nb\n")),
         (u8("a日b\n"), ["-b", "-w", "4"], u8("a日\nb\n")),
+        (u8("a\U0001f600b\n"), ["-b", "-w", "4"], u8("a\n\U0001f600\nb\n")),  # the width ends on its 4th byte
+        (u8("a\U0001f600b\n"), ["-b", "-w", "3"], u8("a\n\U0001f600\nb\n")),
         (u8("ab\u0301cd\n"), ["-b", "-w", "3"], u8("ab\n\u0301c\nd\n")),  # -b: a mark is bytes like any other
         (b"a\xe6\x97b\n", ["-b", "-w", "2"], b"a\xe6\n\x97b\n"),  # bytes of no character, one each
         (u8("ab 日 c\n"), ["-bs", "-w", "4"], u8("ab \n日 \nc\n")),
@@ -668,6 +670,7 @@ class TestFiles:
         (tmp_path / "c.txt").write_bytes(b"xy\n")
         (tmp_path / "c\nd").write_bytes(b"xyz\n")
         (tmp_path / "e f").write_bytes(b"x\n")
+        (tmp_path / "nl").write_bytes(b"\n")
         (tmp_path / "-s").write_bytes(b"dash s\n")
         (tmp_path / "dir").mkdir()
         return tmp_path
@@ -703,6 +706,7 @@ class TestFiles:
             (["-L", "b.txt", "a.txt", "b.txt"], b" 3 b.txt\n 4 a.txt\n 3 b.txt\n 4 total\n"),
             (["--max", "a.txt", "c.txt"], b" 4 a.txt\n 2 c.txt\n 4 total\n"),  # 10 bytes: two digits
             (["--max", "b.txt", "c.txt"], b"3 b.txt\n2 c.txt\n3 total\n"),  # 7 bytes: one
+            (["--max", "c.txt", "c.txt", "c.txt", "nl"], b" 2 c.txt\n 2 c.txt\n 2 c.txt\n 0 nl\n 2 total\n"),  # 10
             # wc quotes only a name that would break its line.
             (["c.txt", "c\nd", "e f"], b"2 c.txt\n3 'c'$'\\n''d'\n1 e f\n"),
             (["--max-line-length", "b.txt"], b"3\n"),  # one file: the figure alone
@@ -820,6 +824,8 @@ def test_help_and_version(command):
     status, out, err = call([*command, "--help"])
     assert (status, err) == (0, b"")
     assert out.startswith(" ".join(["Usage: termcols", *command]).encode())
+    # An 80-column terminal shows every line whole, as coreutils' help keeps it.
+    assert [line for line in out.decode("ascii").splitlines() if len(line) > 80] == []
     assert call([*command, "--version"]) == (0, b"termcols " + termcols_version() + b"\n", b"")
 
 
@@ -852,6 +858,7 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
     [
         ([], "missing command (width, fold or cut)", ""),
         (["wrap"], "unknown command 'wrap' (width, fold or cut)", ""),
+        (["fo"], "unknown command 'fo' (width, fold or cut)", ""),  # a command is named whole
         (["--max"], "unrecognized option '--max'", ""),
         (["cut", "a", "b"], "you must specify a list of bytes, characters, or fields", "cut"),
         (["cut", "--complement"], "you must specify a list of bytes, characters, or fields", "cut"),
@@ -863,10 +870,11 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
         (["cut", "--fields=2"], FIELDS, "cut"),
         (["cut", "--c", "1"], "option '--c' is ambiguous; possibilities: '--characters' '--complement'", "cut"),
         (["cut", "--col", "1"], "unrecognized option '--col'", "cut"),  # --columns is taken only whole
-        (["fold", "--tabs=0"], f"invalid tab size: '0': {os.strerror(errno.ERANGE)}", "fold"),
-        (["width", "--tabs", "x"], "invalid tab size: 'x'", "width"),
+        # getopt_long names a long option as given, its value included.
+        (["cut", "--c=1"], "option '--c=1' is ambiguous; possibilities: '--characters' '--complement'", "cut"),
+        (["cut", "--col=1"], "unrecognized option '--col=1'", "cut"),
+        (["width", "--maximum=2"], "unrecognized option '--maximum=2'", "width"),
         (["fold", "-z", "-L"], "invalid option -- 'L'", "fold"),
-        (["fold", "-3s"], "invalid number of columns: '3s'", "fold"),
         (["cut", "-3"], "invalid option -- '3'", "cut"),
         (["width", "--encoding", "latin1"], "invalid encoding: 'latin1' (utf8, wide or narrow)", "width"),
         (["width", "--maximum"], "unrecognized option '--maximum'", "width"),
@@ -874,8 +882,6 @@ FIELDS = "fields are not screen columns: -f, -d and -s are not offered (coreutil
         (["fold", "-s", "-w"], "option requires an argument -- 'w'", "fold"),
         (["fold", "--width"], "option '--width' requires an argument", "fold"),
         (["fold", "-w", "2", "-x"], "invalid option -- 'x'", "fold"),
-        (["fold", "-w", "-weird"], "invalid number of columns: '-weird'", "fold"),
-        (["fold", "-w", "a\nb"], "invalid number of columns: 'a'$'\\n''b'", "fold"),
         (["width", "--e", "x"], "invalid encoding: 'x' (utf8, wide or narrow)", "width"),
     ],
 )
@@ -884,6 +890,22 @@ def test_usage_errors(args, message, command):
     assert (status, out) == (1, b"")
     help_of = " ".join(["termcols", command]).strip()
     assert err == f"termcols: {message}\nTry '{help_of} --help' for more information.\n".encode()
+
+
+# A number that is no count is refused in one line, with no usage hint, as coreutils'
+# fold refuses a width.
+@pytest.mark.parametrize(
+    "args, message",
+    [
+        (["fold", "--tabs=0"], f"invalid tab size: '0': {os.strerror(errno.ERANGE)}"),
+        (["width", "--tabs", "x"], "invalid tab size: 'x'"),
+        (["fold", "-3s"], "invalid number of columns: '3s'"),
+        (["fold", "-w", "-weird"], "invalid number of columns: '-weird'"),
+        (["fold", "-w", "a\nb"], "invalid number of columns: 'a'$'\\n''b'"),
+    ],
+)
+def test_numbers_refused(args, message):
+    assert call(args) == (1, b"", f"termcols: {message}\n".encode())
 
 
 @pytest.mark.parametrize(
@@ -896,6 +918,7 @@ def test_usage_errors(args, message, command):
         (["-3"], b"abc\ndef\ngh\n"),  # coreutils' obsolete -WIDTH
         (["-s3"], b"abc\ndef\ngh\n"),
         (["-12", "-w", "5"], b"abcde\nfgh\n"),
+        (["-9"], b"abcdefgh\n"),  # each digit begins the obsolete form, 9 too
     ],
 )
 def test_option_forms(args, expected):
@@ -916,7 +939,9 @@ def test_width_numbers_accepted(value):
 # A count from 1 to the largest offset: outside that range it is refused with the
 # reason, as coreutils' fold refuses a width.
 @pytest.mark.parametrize(
-    "value", ["0", "00", str(BIGGEST + 1), "18446744073709551606", "123456789012345678901234567890"]
+    "value",
+    # 2 * (BIGGEST + 1) + 5 is 5 where the digits wrap.
+    ["0", "00", str(BIGGEST + 1), "18446744073709551606", str(2 * (BIGGEST + 1) + 5), "123456789012345678901234567890"],
 )
 @pytest.mark.parametrize(
     "option, command, message",
@@ -928,8 +953,7 @@ def test_width_numbers_accepted(value):
 )
 def test_numbers_out_of_range(value, option, command, message):
     reason = f"termcols: {message}: '{value}': {os.strerror(errno.ERANGE)}\n"
-    try_help = f"Try 'termcols {command} --help' for more information.\n"
-    assert call([command, option, value], b"abc\n") == (1, b"", (reason + try_help).encode())
+    assert call([command, option, value], b"abc\n") == (1, b"", reason.encode())
 
 
 # Columns near the largest an Offset holds: a width is exact or refused, never wrapped,

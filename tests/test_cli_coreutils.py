@@ -106,3 +106,47 @@ def test_fold_agrees_with_coreutils_column_fold(width, options, data):
         for mine, coreutils in zip(ours.stdout.split(b"\n"), theirs.stdout.split(b"\n")):
             assert mine.decode(errors="backslashreplace") == coreutils.decode(errors="backslashreplace")
     assert ours.stdout == theirs.stdout
+
+
+# What fold refuses, and its words for it, as coreutils 9.10's fold says them: a width
+# in one line with no usage hint, a long option named as given, its value included.
+@pytest.mark.skipif(FOLD is None, reason=WHY_NOT)
+@pytest.mark.parametrize(
+    "args",
+    [
+        ["-w", "0"],
+        ["-w", "1x"],
+        ["-w", ""],
+        ["-w", "-weird"],
+        ["-w", str(2**64 + 5)],  # 5 where the digits wrap
+        ["-3s"],
+        ["--width=07x"],
+        ["--foo=3"],
+        ["--spaces=1"],
+        ["--wid"],
+        ["-x"],
+    ],
+)
+def test_refusals_as_coreutils_fold(args):
+    env = dict(os.environ, LC_ALL="C")
+    theirs = subprocess.run([*FOLD, *args], input=b"abc\n", capture_output=True, env=env, timeout=120)
+    ours = subprocess.run([TERMCOLS, "fold", *args], input=b"abc\n", capture_output=True, timeout=120)
+    # termcols quotes as coreutils does in the C locale, whatever the locale.
+    expected = theirs.stderr.replace("\u2018".encode(), b"'").replace("\u2019".encode(), b"'")
+    expected = re.sub(rb"(?m)^fold: ", b"termcols: ", expected).replace(b"'fold --help'", b"'termcols fold --help'")
+    assert theirs.returncode == 1
+    assert (ours.returncode, ours.stdout, ours.stderr) == (1, b"", expected)
+
+
+# Marks after a blank, which the texts above leave out: by characters and by bytes a
+# mark is a character of its own, and -s breaks before it, as coreutils' fold does.
+@pytest.mark.skipif(FOLD is None, reason=WHY_NOT)
+@pytest.mark.parametrize("width", [1, 2, 3, 4, 6])
+@pytest.mark.parametrize("options", [["-s", "-c"], ["-s", "-b"]])
+def test_marks_after_blanks_by_characters_and_bytes(width, options):
+    data = "a \u0301bc de\u0301\u0302 \u0303\u0304f\tg\u0301h\n".encode()
+    args = [*options, "-w", str(width)]
+    theirs = subprocess.run([*FOLD, *args], input=data, capture_output=True, env=ENV, timeout=120)
+    ours = subprocess.run([TERMCOLS, "fold", *args], input=data, capture_output=True, timeout=120)
+    assert (theirs.returncode, theirs.stderr) == (0, b"")
+    assert (ours.returncode, ours.stdout, ours.stderr) == (0, theirs.stdout, b"")

@@ -3,6 +3,7 @@ closed standard streams, a broken pipe, signals as a shell sees them and memory
 limits."""
 
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -107,12 +108,19 @@ def test_messages_keep_their_place_in_the_output(files):
     assert done.stdout == b"3 a\ntermcols: nosuch: No such file or directory\n2 b\n"
 
 
+def shows_output(proc):
+    """Whether proc writes to its stdout within a minute: output held back fails a test,
+    never hangs it."""
+    return select.select([proc.stdout], [], [], 60)[0] == [proc.stdout]
+
+
 def test_output_of_a_paused_pipe_is_shown_before_waiting():
     proc = subprocess.Popen([TERMCOLS, "fold", "-w", "2"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         proc.stdin.write(b"abcd\n")
         proc.stdin.flush()
-        assert os.read(proc.stdout.fileno(), 100) == b"ab\ncd\n"  # while the program waits for more
+        assert shows_output(proc)  # while the program waits for more
+        assert os.read(proc.stdout.fileno(), 100) == b"ab\ncd\n"
     finally:
         proc.stdin.close()
         assert proc.wait(timeout=60) == 0
@@ -183,6 +191,7 @@ def test_a_signal_ends_it_by_the_signal_quietly(sig, phase, tmp_path):
             stderr=subprocess.PIPE,
             preexec_fn=signals_as_a_terminal_leaves_them,
         )
+    assert shows_output(proc)
     assert proc.stdout.read(1)
     proc.send_signal(sig)
     time.sleep(0.05)
@@ -232,6 +241,7 @@ def test_a_signal_inherited_as_ignored_stays_ignored(sig, trap):
     )
     proc.stdin.write(b"abc\n")
     proc.stdin.flush()
+    assert shows_output(proc)
     assert proc.stdout.readline() == b"3\n"  # waiting for more, after the exec
     proc.send_signal(sig)
     time.sleep(0.1)

@@ -136,13 +136,13 @@ struct Fold {
     static constexpr std::string_view usage = R"(Usage: termcols fold [OPTION]... [FILE]...
 Wrap each input line so that no output line is wider than WIDTH columns. A
 character is never split and stays with its zero-width marks; a character or tab
-wider than WIDTH goes alone on its line. A break repeats the line's ending (LF or
-CRLF). A tab moves to the next tab stop, a backspace one column back, a carriage
-return to column 0, with -c too; with -b each byte is one column.
+wider than WIDTH goes alone on its line. A break repeats the line's ending (LF
+or CRLF). A tab moves to the next tab stop, a backspace one column back, a
+carriage return to column 0, with -c too; with -b each byte is one column.
 )";
 
-    static void set_width(Settings& s, std::string_view value, const Usage& usage) {
-        s.width = parse_count(value, "invalid number of columns", usage);
+    static void set_width(Settings& s, std::string_view value, const Usage&) {
+        s.width = parse_count(value, "invalid number of columns");
     }
     static constexpr auto options = with_input_options<Settings>({
         {.short_name = 'w',

@@ -28,8 +28,8 @@ namespace {
 
 constexpr std::string_view input_help =
     "\n"
-    "With no FILE, or where FILE is -, read standard input. Options and FILEs may come\n"
-    "in any order; -- ends the options.\n"
+    "With no FILE, or where FILE is -, read standard input. Options and FILEs may\n"
+    "come in any order; -- ends the options.\n"
     "\n"
     "Exit status: 0 if every input was read and all output written; 1 after a usage\n"
     "error, an input that could not be opened or read (the others are still done), or\n"

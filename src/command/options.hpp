@@ -58,10 +58,12 @@ struct Option {
 
 // A count of 1 or more: a plain decimal of ASCII digits (no blanks, signs or other
 // digits). What is no such decimal is refused as `what`, and so is 0 or one too large
-// for an Offset, with the reason, as coreutils' fold refuses a width out of its range.
-inline Offset parse_count(std::string_view text, const char* what, const Usage& usage) {
+// for an Offset, with the reason, as coreutils' fold refuses a width out of its range:
+// one line, no usage hint.
+inline Offset parse_count(std::string_view text, const char* what) {
     const auto refuse = [&](const std::string& reason) {
-        usage_error(std::string(what) + ": " + quoted(text, true) + reason, usage);
+        say(std::string(what) + ": " + quoted(text, true) + reason);
+        exit_with(exit_failure);
     };
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) refuse("");
     Offset value = 0;
@@ -158,8 +160,7 @@ struct Shared {
     static constexpr Option<S> tabs{
         .long_name = "tabs",
         .takes_value = true,
-        .set = [](S& s, std::string_view value,
-                  const Usage& usage) { s.tab_stop = parse_count(value, "invalid tab size", usage); },
+        .set = [](S& s, std::string_view value, const Usage&) { s.tab_stop = parse_count(value, "invalid tab size"); },
         .help = "      --tabs=N         a tab moves to the next multiple of N columns (8)\n",
     };
 };
@@ -178,10 +179,11 @@ namespace detail {
 
 // The option a long name or an unambiguous start of one names, or null. Two
 // spellings of one option (the same `set`) are no ambiguity. An ambiguous start is
-// refused as getopt_long refuses it: the first match, then each later one that is
-// another option, as its possibilities.
+// refused as getopt_long refuses it: the argument as given, its value included, then
+// the first match and each later one that is another option, as its possibilities.
 template <class S>
-const Option<S>* find_long(std::span<const Option<S>> options, std::string_view name, const Usage& usage) {
+const Option<S>* find_long(std::span<const Option<S>> options, std::string_view name, std::string_view arg,
+                           const Usage& usage) {
     const Option<S>* found = nullptr;
     std::string possibilities;
     for (const Option<S>& o : options) {
@@ -197,7 +199,7 @@ const Option<S>* find_long(std::span<const Option<S>> options, std::string_view 
         }
     }
     if (!possibilities.empty())
-        usage_error("option '--" + std::string(name) + "' is ambiguous; possibilities:" + possibilities, usage);
+        usage_error("option '" + std::string(arg) + "' is ambiguous; possibilities:" + possibilities, usage);
     return found;
 }
 
@@ -228,8 +230,9 @@ int parse_options(std::type_identity_t<std::span<const Option<S>>> options, S& s
         if (arg[1] == '-') {
             const std::size_t equals = arg.find('=');
             const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
-            const Option<S>* o = detail::find_long(options, name, usage);
-            if (!o) usage_error("unrecognized option " + quoted(arg.substr(0, equals), true), usage);
+            const Option<S>* o = detail::find_long(options, name, arg, usage);
+            // getopt_long names the argument as given, its value included.
+            if (!o) usage_error("unrecognized option " + quoted(arg, true), usage);
             const std::string shown = std::string("'--") + o->long_name + "'";
             if (!o->takes_value) {
                 if (equals != std::string_view::npos)

@@ -135,10 +135,10 @@ struct Width {
     static constexpr std::string_view summary = "print the screen width of each line (wc -L)";
     static constexpr std::string_view usage = R"(Usage: termcols width [OPTION]... [FILE]...
 Print the screen width of each input line, in columns: the furthest column its
-cursor reaches, where a tab moves to the next tab stop, a backspace one column back
-and a carriage return to column 0. With several FILEs each figure is followed by
-its FILE's name, and with --max the largest of all is printed as 'total', as wc -L
-prints them.
+cursor reaches, where a tab moves to the next tab stop, a backspace one column
+back and a carriage return to column 0. With several FILEs each figure is
+followed by its FILE's name, and with --max the largest of all is printed as
+'total', as wc -L prints them.
 )";
 
     static void set_only_max(Settings& s, std::string_view, const Usage&) { s.only_max = true; }
