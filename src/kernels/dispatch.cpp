@@ -87,6 +87,7 @@ std::uint32_t probe_features() noexcept {
     const bool f = (ebx >> 16 & 1) != 0, bw = (ebx >> 30 & 1) != 0, vl = (ebx >> 31 & 1) != 0;
     if ((mask & avx2_feature) != 0 && (state & 0xE6) == 0xE6 && f && bw && vl && popcnt) mask |= avx512_feature;
     if ((mask & avx512_feature) != 0 && (r[2] >> 1 & 1) != 0) mask |= vbmi_feature;
+    if ((mask & avx512_feature) != 0 && (r[2] >> 6 & 1) != 0) mask |= vbmi2_feature;
 #endif
     return mask;
 }
