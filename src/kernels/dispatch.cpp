@@ -27,9 +27,9 @@ namespace termcols::kernels {
 namespace {
 
 // Every kernel compiled in, the scalar reference first and the one chosen by default
-// (the fastest where its features are) last: the AVX-512 kernel needs VBMI, which marks
-// the processors that run 512-bit code at full speed (Ice Lake and later, Zen 4 and
-// later); one with AVX-512 but no VBMI (Skylake's class) runs the AVX2 kernel.
+// (the fastest where its features are) last: the AVX-512 kernel needs VBMI and VBMI2,
+// which mark the processors that run 512-bit code at full speed (Ice Lake and later,
+// Zen 4 and later); one with AVX-512 but not those (Skylake's class) runs the AVX2 kernel.
 constexpr auto compiled_in = std::to_array<const Kernel*>({
     &scalar::kernel, &words::kernel,
 #if TERMCOLS_HAVE_SSE2
