@@ -208,9 +208,12 @@ struct Units {
     // one, two and three bytes on, so that a block's characters are known from it alone
     // and the next block starts 64 bytes on whatever they are: no chain from one block's
     // characters to the next block's loads.
-    static TERMCOLS_FORCE_INLINE __m512i bytes_from(const std::uint8_t* p, Offset readable) noexcept {
-        if (readable >= 64) return _mm512_loadu_si512(p);
-        return _mm512_maskz_loadu_epi8(readable <= 0 ? 0 : low_bits(static_cast<int>(readable)), p);
+    // The 64 bytes from p + k, those past the text's readable bytes from p as 0; no
+    // pointer is made past the text.
+    static TERMCOLS_FORCE_INLINE __m512i bytes_from(const std::uint8_t* p, Offset readable, Offset k) noexcept {
+        if (readable - k >= 64) return _mm512_loadu_si512(p + k);
+        if (readable <= k) return _mm512_setzero_si512();
+        return _mm512_maskz_loadu_epi8(low_bits(static_cast<int>(readable - k)), p + k);
     }
     static TERMCOLS_FORCE_INLINE __m512i byte(std::uint32_t b) noexcept {
         return _mm512_set1_epi8(static_cast<char>(b));
@@ -221,8 +224,8 @@ struct Units {
     static TERMCOLS_FORCE_INLINE bool utf8_block(const std::uint8_t* p, Offset readable, Offset lead_end,
                                                  std::uint64_t& carry, V& d, Offset& chars,
                                                  std::uint64_t& ascii) noexcept {
-        const __m512i x = bytes_from(p, readable), x1 = bytes_from(p + 1, readable - 1),
-                      x2 = bytes_from(p + 2, readable - 2), x3 = bytes_from(p + 3, readable - 3);
+        const __m512i x = bytes_from(p, readable, 0), x1 = bytes_from(p, readable, 1), x2 = bytes_from(p, readable, 2),
+                      x3 = bytes_from(p, readable, 3);
         const std::uint64_t in_text = low_bits(static_cast<int>(lead_end));
         const std::uint64_t cont = continuations(x), lead = ~cont & in_text;
         const std::uint64_t two = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xE0)), byte(0xC0));
