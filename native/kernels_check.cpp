@@ -666,6 +666,36 @@ void check_every_ordinal() {
     }
 }
 
+// Every ordinal as UTF-8, of every length (surrogates, and the 4-byte forms above
+// U+10FFFF that the decoder takes, now and then), in windows of 40 characters against a
+// plain search of the rows; a letter after every seventh character moves the leads
+// through every offset of a block.
+void check_every_ordinal_utf8() {
+    std::vector<std::uint8_t> bytes;
+    std::vector<Offset> starts;
+    std::vector<Offset> widths{0};  // widths[i]: the width of the characters before i
+    const auto add = [&](std::uint32_t c) {
+        starts.push_back(static_cast<Offset>(bytes.size()));
+        encode(bytes, c);
+        widths.push_back(widths.back() + lookup_width_linear(static_cast<std::int32_t>(c)));
+    };
+    for (std::uint32_t c = 0; c <= 0x1FFFFF; c += c <= 0x10FFFF ? 1 : 61) {
+        add(c);
+        if (c % 7 == 6) add('a');
+    }
+    starts.push_back(static_cast<Offset>(bytes.size()));
+    const Guarded<std::uint8_t> g(bytes);
+    constexpr std::size_t window = 40;
+    for (const Kernel* k : checked_kernels())
+        for (std::size_t i = 0; i + window < starts.size(); ++i) {
+            const Offset s = starts[i], e = starts[i + window];
+            const Offset got = k->text_width_utf8(g.data() + s, g.size() - s, e - s);
+            const Offset want = widths[i + window] - widths[i];
+            ++checks;
+            if (got != want) fail(*k, "every ordinal", "utf8", s, e, got, want);
+        }
+}
+
 // Runs longer than the lanes count before they are summed (255 blocks of bytes, 32767
 // of 16-bit lanes), all of one width-changing kind, so that every lane moves each block.
 void check_long_runs(Gen& gen) {
@@ -868,6 +898,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
 
     check_every_ordinal();
+    check_every_ordinal_utf8();
     check_utf8_forms();
     check_long_runs(gen);
     check_small_budgets(gen);

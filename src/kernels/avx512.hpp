@@ -1,6 +1,6 @@
-// The AVX-512 kernel's lane primitives (F, BW and VL): 64 bytes or 32 units of 16 bits
-// a block, compares that give bit masks at once, and the gather of 32 3-byte UTF-8
-// characters into units; the AVX2 kernel takes a text shorter than a block. Compiled
+// The AVX-512 kernel's lane primitives (F, BW, VL, VBMI and VBMI2): 64 bytes or 32
+// units of 16 bits a block, compares that give bit masks at once, short texts by masked
+// loads, and the characters of a block of UTF-8 compressed into units. Compiled
 // beside the baseline with AVX-512 switched on for this code alone, and chosen only
 // where the processor has it and the system saves the ZMM registers; empty where the
 // build cannot compile it (TERMCOLS_HAVE_AVX512), so that every target can include it.
@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "kernels/avx2.hpp"
@@ -25,10 +26,10 @@
 #endif
 
 #define TERMCOLS_KERNEL_NAME avx512
-#define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,popcnt"
+#define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt"
 #include "kernels/kernel_begin.hpp"
 
-inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature;
+inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature | vbmi2_feature;
 namespace shorter = avx2;
 
 struct Bytes {
@@ -201,6 +202,126 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V last_three_chars(Offset k) noexcept {
         const __m512i index = _mm512_loadu_si512(lane_chars.data());
         return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(index, _mm512_set1_epi16(static_cast<short>(lanes - 1 - k))));
+    }
+
+    // The block's characters (Utf8Blocks). Each lead's next three bytes are read by loads
+    // one, two and three bytes on, so that a block's characters are known from it alone
+    // and the next block starts 64 bytes on whatever they are: no chain from one block's
+    // characters to the next block's loads.
+    // The 64 bytes from p + k, those past the text's readable bytes from p as 0; no
+    // pointer is made past the text.
+    static TERMCOLS_FORCE_INLINE __m512i bytes_from(const std::uint8_t* p, Offset readable, Offset k) noexcept {
+        if (readable - k >= 64) return _mm512_loadu_si512(p + k);
+        if (readable <= k) return _mm512_setzero_si512();
+        return _mm512_maskz_loadu_epi8(low_bits(static_cast<int>(readable - k)), p + k);
+    }
+    static TERMCOLS_FORCE_INLINE __m512i byte(std::uint32_t b) noexcept {
+        return _mm512_set1_epi8(static_cast<char>(b));
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t continuations(__m512i x) noexcept {
+        return _mm512_cmplt_epi8_mask(x, byte(0xC0));  // 0x80..0xBF, as signed bytes
+    }
+    static TERMCOLS_FORCE_INLINE bool utf8_block(const std::uint8_t* p, Offset readable, Offset lead_end,
+                                                 std::uint64_t& carry, V& d, Offset& chars,
+                                                 std::uint64_t& ascii) noexcept {
+        const __m512i x = bytes_from(p, readable, 0), x1 = bytes_from(p, readable, 1), x2 = bytes_from(p, readable, 2),
+                      x3 = bytes_from(p, readable, 3);
+        const std::uint64_t in_text = low_bits(static_cast<int>(lead_end));
+        const std::uint64_t cont = continuations(x), lead = ~cont & in_text;
+        const std::uint64_t two = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xE0)), byte(0xC0));
+        const std::uint64_t three = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xF0)), byte(0xE0));
+        const std::uint64_t four = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xF8)), byte(0xF0));
+        const std::uint64_t longer = two | three | four, past_two = three | four;
+        // A continuation where no lead wants one, a lead without the continuations it
+        // wants, bytes no sequence starts with, overlong forms, and the page of ordinals
+        // above U+FFFF that the wide range ends inside: the walk decodes those alone.
+        const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
+        const std::uint64_t err =
+            (cont & in_text & ~wanted) | (longer & ~continuations(x1)) | (past_two & ~continuations(x2)) |
+            (four & ~continuations(x3)) | _mm512_mask_cmpge_epu8_mask(lead, x, byte(0xF8)) |
+            _mm512_mask_cmplt_epu8_mask(two, x, byte(0xC2)) |
+            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte(0xE0)), x1, byte(0xA0)) |
+            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte(0xF0)), x1, byte(0x90)) |
+            supplementary_edge(four, x, x1, x2);
+        if (err != 0) return false;
+        carry = longer >> 63 | past_two >> 62 | four >> 61;  // the wanted bytes past the block
+        const std::uint64_t multi = lead & _mm512_movepi8_mask(x);
+        ascii = lead & ~multi;
+        chars = platform::count_bits(multi);
+        if (past_two == 0) {
+            // Characters of 2 bytes alone, below U+0800, where widths are 1 or 0: each a
+            // bit of a table, found in its lead's lane with no compress and no words.
+            chars -= platform::count_bits(two_byte_zero(x, x1) & two);
+            d = _mm512_setzero_si512();
+            return true;
+        }
+        // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
+        d = utf8_deltas(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
+                        _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
+                        _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)));
+        return true;
+    }
+    // The ordinals below U+0800 of width 0, a bit each (bit o % 8 of byte o / 8), and the
+    // byte lanes' bit of each of their low three bits.
+    static constexpr auto narrow_zero = [] {
+        std::array<std::uint8_t, 256> bits{};
+        for (std::int32_t o = 0; o < 0x800; ++o)
+            if (lookup_width(o) == 0) bits[static_cast<std::size_t>(o / 8)] |= static_cast<std::uint8_t>(1u << (o % 8));
+        return bits;
+    }();
+    static_assert(
+        [] {
+            for (std::int32_t o = 0; o < 0x800; ++o)
+                if (lookup_width(o) != 0 && lookup_width(o) != 1) return false;
+            return true;
+        }(),
+        "below U+0800 a character measures 0 or 1");
+    // The lanes whose 2-byte sequence (a lead in x, its second byte in x1) is of width 0.
+    static TERMCOLS_FORCE_INLINE std::uint64_t two_byte_zero(__m512i x, __m512i x1) noexcept {
+        const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(x, 3), byte(0xF8)),
+                                              _mm512_and_si512(_mm512_srli_epi16(x1, 3), byte(0x07)));
+        const std::uint8_t* t = narrow_zero.data();
+        const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(t), index, _mm512_loadu_si512(t + 64));
+        const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(t + 128), index, _mm512_loadu_si512(t + 192));
+        const __m512i bits = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+        const __m512i bit = _mm512_shuffle_epi8(
+            _mm512_broadcast_i32x4(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0)),
+            _mm512_and_si512(x1, byte(0x07)));
+        return _mm512_test_epi8_mask(bits, bit);
+    }
+    // Above U+FFFF a character's width is known from its ordinal's bits above the low 6
+    // (its first three bytes) but in the page of 64 where the wide range ends: the
+    // 4-byte leads of that page.
+    static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
+                                   wide_hi_page = termcols::supplementary_wide.hi >> 6;
+    static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
+    static TERMCOLS_FORCE_INLINE std::uint64_t supplementary_edge(std::uint64_t four, __m512i x, __m512i x1,
+                                                                  __m512i x2) noexcept {
+        if constexpr ((termcols::supplementary_wide.hi + 1) % 64 == 0) return 0;
+        return _mm512_mask_cmpeq_epi8_mask(
+            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte(0xF0 | wide_hi_page >> 12)), x1,
+                                        byte(0x80 | (wide_hi_page >> 6 & 0x3F))),
+            x2, byte(0x80 | (wide_hi_page & 0x3F)));
+    }
+    // The widths less 1 of well-formed characters from their leads and the two bytes
+    // after them (a lead of 0 gives U+0000, of delta 0): the units of 1 to 3 bytes looked
+    // up, those of 4 bytes by the page of 64 ordinals they lie in.
+    static TERMCOLS_FORCE_INLINE V utf8_deltas(__m256i lead, __m256i second, __m256i third) noexcept {
+        const __m512i b0 = _mm512_cvtepu8_epi16(lead), b1 = _mm512_cvtepu8_epi16(second),
+                      b2 = _mm512_cvtepu8_epi16(third);
+        const __m512i low1 = _mm512_slli_epi16(_mm512_and_si512(b1, splat(0x3F)), 6);
+        const __m512i low2 = _mm512_or_si512(low1, _mm512_and_si512(b2, splat(0x3F)));
+        const __m512i two =
+            _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 6), splat(0x7C0)), _mm512_srli_epi16(low1, 6));
+        const __m512i three = _mm512_or_si512(_mm512_slli_epi16(b0, 12), low2);
+        const __m512i page = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 12), splat(0x7000)), low2);
+        const __mmask32 m2 = _mm512_cmpge_epu16_mask(b0, splat(0xC0)), m3 = _mm512_cmpge_epu16_mask(b0, splat(0xE0)),
+                        m4 = _mm512_cmpge_epu16_mask(b0, splat(0xF0));
+        const __m512i u = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(b0, m2, two), m3, three);
+        const __mmask32 wide4 =
+            _mm512_mask_cmple_epu16_mask(m4, _mm512_sub_epi16(page, splat(static_cast<int>(wide_lo_page))),
+                                         splat(static_cast<int>(wide_hi_page - wide_lo_page)));
+        return _mm512_mask_mov_epi16(deltas(u), m4, _mm512_maskz_mov_epi16(wide4, splat(1)));
     }
 };
 

@@ -101,6 +101,20 @@ concept UnitLookup = UnitPrimitives<U> && requires(typename U::V v) {
     { U::deltas(v) } -> std::same_as<typename U::V>;
 };
 
+// Blocks of UTF-8 turned into units where the kernel compresses bytes:
+// utf8_block(p, readable, lead_end, carry, d, chars, ascii) measures the characters
+// whose lead lies among the first lead_end (0 < lead_end <= 64) of the 64 bytes from p,
+// of which readable may be read (readable >= lead_end): ascii gets the bits of those of
+// one byte, and chars plus the sum of d's lanes the width of the others; carry the bits of the block's first bytes that
+// continue a character of the block before, those of the next block. False, with nothing changed, where one of them is
+// not a sequence of 1 to 4 bytes that decode_utf8 takes whole, or lies in the one page of 64 ordinals above U+FFFF of
+// two widths.
+template <class U>
+concept Utf8Blocks = UnitLookup<U> &&
+    requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, typename U::V& d, Offset& chars) {
+    { U::utf8_block(p, n, n, carry, d, chars, carry) } -> std::same_as<bool>;
+};
+
 // Loads that stop at a text's end, for texts shorter than a block: the first n lanes
 // (0 < n < lanes) from p, the others 0 (U+0000, of width 1, so its delta is 0).
 template <class U>

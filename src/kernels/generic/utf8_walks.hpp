@@ -67,6 +67,7 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
 // (0 < end <= count).
 TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset end) noexcept {
     Offset sum = 0;
+    if (utf8_blocks_width(text, count, end, sum)) return sum;
     for (Offset pos = 0; pos < end;) {
         if (text[pos] < 0x80) {
             if (end - pos < Bytes::lanes) return sum + shorter::text_width_utf8(text + pos, count - pos, end - pos);

@@ -14,6 +14,7 @@ struct UnitWalks {
     using Raw = typename Units::Raw;
 #include "kernels/generic/three_byte_blocks.hpp"
 #include "kernels/generic/unit_walks.hpp"
+#include "kernels/generic/utf8_blocks.hpp"
 };
 
 // The entries over units: the unit walks where the kernel has unit lanes, else its
@@ -62,6 +63,17 @@ template <class U = Units>
 TERMCOLS_FORCE_INLINE bool three_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& p,
                                                Offset& col, Offset pref_col) noexcept {
     if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_byte_blocks_search(text, count, end, p, col, pref_col);
+    return false;
+}
+
+// UTF-8 by blocks turned into units where the kernel compresses them; false (nothing
+// measured) elsewhere.
+template <class U = Units>
+TERMCOLS_FORCE_INLINE bool utf8_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& sum) noexcept {
+    if constexpr (Utf8Blocks<U>) {
+        sum = UnitWalks<U>::utf8_blocks_width(text, count, end);
+        return true;
+    }
     return false;
 }
 
