@@ -215,11 +215,27 @@ struct Units {
         if (readable <= k) return _mm512_setzero_si512();
         return _mm512_maskz_loadu_epi8(low_bits(static_cast<int>(readable - k)), p + k);
     }
-    static TERMCOLS_FORCE_INLINE __m512i byte(std::uint32_t b) noexcept {
-        return _mm512_set1_epi8(static_cast<char>(b));
+    // The block's constants as whole vectors read from memory, each an operand of its
+    // instruction: with the values in sight, GCC builds each in a register again on
+    // every block (a move and a broadcast from a general register).
+    template <std::uint32_t value>
+    alignas(64) static constexpr std::array<std::uint8_t, 64> bytes_of = [] {
+        std::array<std::uint8_t, 64> a{};
+        a.fill(static_cast<std::uint8_t>(value));
+        return a;
+    }();
+    static TERMCOLS_FORCE_INLINE __m512i opaque(const void* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+        __asm__("" : "+r"(p));  // the address, not the values: GCC cannot fold the load
+#endif
+        return _mm512_load_si512(p);
+    }
+    template <std::uint32_t b>
+    static TERMCOLS_FORCE_INLINE __m512i byte() noexcept {
+        return opaque(bytes_of<b>.data());
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t continuations(__m512i x) noexcept {
-        return _mm512_cmplt_epi8_mask(x, byte(0xC0));  // 0x80..0xBF, as signed bytes
+        return _mm512_cmplt_epi8_mask(x, byte<0xC0>());  // 0x80..0xBF, as signed bytes
     }
     static TERMCOLS_FORCE_INLINE bool utf8_block(const std::uint8_t* p, Offset readable, Offset lead_end,
                                                  std::uint64_t& carry, V& d, Offset& chars,
@@ -228,9 +244,9 @@ struct Units {
                       x3 = bytes_from(p, readable, 3);
         const std::uint64_t in_text = low_bits(static_cast<int>(lead_end));
         const std::uint64_t cont = continuations(x), lead = ~cont & in_text;
-        const std::uint64_t two = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xE0)), byte(0xC0));
-        const std::uint64_t three = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xF0)), byte(0xE0));
-        const std::uint64_t four = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte(0xF8)), byte(0xF0));
+        const std::uint64_t two = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xE0>()), byte<0xC0>());
+        const std::uint64_t three = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF0>()), byte<0xE0>());
+        const std::uint64_t four = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF8>()), byte<0xF0>());
         const std::uint64_t longer = two | three | four, past_two = three | four;
         // A continuation where no lead wants one, a lead without the continuations it
         // wants, bytes no sequence starts with, overlong forms, and the page of ordinals
@@ -238,10 +254,10 @@ struct Units {
         const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
         const std::uint64_t err =
             (cont & in_text & ~wanted) | (longer & ~continuations(x1)) | (past_two & ~continuations(x2)) |
-            (four & ~continuations(x3)) | _mm512_mask_cmpge_epu8_mask(lead, x, byte(0xF8)) |
-            _mm512_mask_cmplt_epu8_mask(two, x, byte(0xC2)) |
-            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte(0xE0)), x1, byte(0xA0)) |
-            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte(0xF0)), x1, byte(0x90)) |
+            (four & ~continuations(x3)) | _mm512_mask_cmpge_epu8_mask(lead, x, byte<0xF8>()) |
+            _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>()) |
+            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte<0xE0>()), x1, byte<0xA0>()) |
+            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<0xF0>()), x1, byte<0x90>()) |
             supplementary_edge(four, x, x1, x2);
         if (err != 0) return false;
         carry = longer >> 63 | past_two >> 62 | four >> 61;  // the wanted bytes past the block
@@ -278,15 +294,15 @@ struct Units {
         "below U+0800 a character measures 0 or 1");
     // The lanes whose 2-byte sequence (a lead in x, its second byte in x1) is of width 0.
     static TERMCOLS_FORCE_INLINE std::uint64_t two_byte_zero(__m512i x, __m512i x1) noexcept {
-        const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(x, 3), byte(0xF8)),
-                                              _mm512_and_si512(_mm512_srli_epi16(x1, 3), byte(0x07)));
+        const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(x, 3), byte<0xF8>()),
+                                              _mm512_and_si512(_mm512_srli_epi16(x1, 3), byte<0x07>()));
         const std::uint8_t* t = narrow_zero.data();
         const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(t), index, _mm512_loadu_si512(t + 64));
         const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(t + 128), index, _mm512_loadu_si512(t + 192));
         const __m512i bits = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
         const __m512i bit = _mm512_shuffle_epi8(
             _mm512_broadcast_i32x4(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0)),
-            _mm512_and_si512(x1, byte(0x07)));
+            _mm512_and_si512(x1, byte<0x07>()));
         return _mm512_test_epi8_mask(bits, bit);
     }
     // Above U+FFFF a character's width is known from its ordinal's bits above the low 6
@@ -299,9 +315,9 @@ struct Units {
                                                                   __m512i x2) noexcept {
         if constexpr ((termcols::supplementary_wide.hi + 1) % 64 == 0) return 0;
         return _mm512_mask_cmpeq_epi8_mask(
-            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte(0xF0 | wide_hi_page >> 12)), x1,
-                                        byte(0x80 | (wide_hi_page >> 6 & 0x3F))),
-            x2, byte(0x80 | (wide_hi_page & 0x3F)));
+            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<(0xF0 | wide_hi_page >> 12)>()), x1,
+                                        byte<(0x80 | (wide_hi_page >> 6 & 0x3F))>()),
+            x2, byte<(0x80 | (wide_hi_page & 0x3F))>());
     }
     // The widths less 1 of well-formed characters from their leads and the two bytes
     // after them (a lead of 0 gives U+0000, of delta 0): the units of 1 to 3 bytes looked
