@@ -144,35 +144,36 @@ def build_wheel(source, out):
     return wheel
 
 
-def module_dir(spec, work, tag):
-    """A directory whose termcols module is spec's build, making it if need be."""
+def module_dir(build, work, tag):
+    """A directory holding the termcols module of build (a wheel, a source tree, a directory
+    holding a built module, or git:REV), building it if need be."""
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
     here = os.path.join(work, tag)
     dist = os.path.join(here, "dist")
-    if spec.startswith("git:"):
+    if build.startswith("git:"):
         # A commit does not change: its wheel, once built under --work, is used again.
         source = os.path.join(here, "source")
         built = glob.glob(os.path.join(dist, "termcols-*.whl"))
         if built:
-            spec = built[0]
+            build = built[0]
         else:
             os.makedirs(source, exist_ok=True)
-            archive = subprocess.run(["git", "-C", ROOT, "archive", spec[4:]], check=True, capture_output=True)
+            archive = subprocess.run(["git", "-C", ROOT, "archive", build[4:]], check=True, capture_output=True)
             subprocess.run(["tar", "-x", "-C", source], input=archive.stdout, check=True)
-            spec = build_wheel(source, dist)
-    elif os.path.isfile(os.path.join(spec, "pyproject.toml")):
+            build = build_wheel(source, dist)
+    elif os.path.isfile(os.path.join(build, "pyproject.toml")):
         shutil.rmtree(dist, ignore_errors=True)
-        spec = build_wheel(spec, dist)
-    elif os.path.isdir(spec):
-        found = glob.glob(os.path.join(spec, "**", "termcols" + suffix), recursive=True)
+        build = build_wheel(build, dist)
+    elif os.path.isdir(build):
+        found = glob.glob(os.path.join(build, "**", "termcols" + suffix), recursive=True)
         if len(found) != 1:
-            sys.exit("compare: %s holds %d builds of the module for %s, not one" % (spec, len(found), suffix))
+            sys.exit("compare: %s holds %d builds of the module for %s, not one" % (build, len(found), suffix))
         return os.path.dirname(found[0])
-    if not spec.endswith(".whl"):
-        sys.exit("compare: %s is neither a wheel, a directory nor git:REV" % spec)
+    if not build.endswith(".whl"):
+        sys.exit("compare: %s is neither a wheel, a directory nor git:REV" % build)
     unpacked = os.path.join(here, "module")
     shutil.rmtree(unpacked, ignore_errors=True)
-    with zipfile.ZipFile(spec) as z:
+    with zipfile.ZipFile(build) as z:
         z.extractall(unpacked)
     return unpacked
 
