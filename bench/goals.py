@@ -6,8 +6,11 @@ Every workload runs in a child interpreter under bench/stepcount, which single-s
 between marks, so that kernels valgrind cannot run (AVX-512) are counted as well: once
 with the default kernel, once with AVX2 pinned, and once with each AVX-512 kernel the
 module names (or the kernels given). A figure is the module's own instructions a call:
-the call minus the no-op vector call of the same arity (floor.c's fastcall_N), so that
-the interpreter's share is out. Each is a loop of 3N calls minus one of 2N, so that the
+the call minus an empty call of the same function (the same arguments on the empty
+text, so the same conversions and the same shape of result), so that the interpreter's
+share, the call and the result's object, is out. Beside it, the call minus the no-op
+vector call of the same arity (floor.c's fastcall_N), which leaves the wrapper's fixed
+cost and the result's object in. Each is a loop of 3N calls minus one of 2N, so that the
 marks and the loop's entry cancel; a loop of N before them must differ from the 2N one
 by as much, or the calls were not all the same (a warning says so). The peers
 (bench/requirements.txt) are counted the same way on each line's str against the no-op
@@ -98,6 +101,11 @@ def workloads():
     ]
 
 
+def blank_args(args):
+    """The same call on the empty text: its offsets 0, any further argument as given."""
+    return (args[0][:0], 0, 0) + tuple(args[3:])
+
+
 PEER_NAMES = ["wcwidth.wcswidth", "wcwidth.width", "cwcwidth.wcswidth", "usegrs.text_width"]
 
 
@@ -125,6 +133,7 @@ def child(args):
             ("termcols", getattr(termcols, w.func), w.args),
             ("empty", getattr(termcols_floor, "fastcall_%d" % len(w.args)), w.args),
             ("loop", None, ()),
+            ("blank", getattr(termcols, w.func), blank_args(w.args)),
         ]
         if args.peers and w.peers:
             cands += [(name, peers[name], (w.text,)) for name in PEER_NAMES]
@@ -246,7 +255,7 @@ def cross_check(args, exes, floor, work, loads):
     rows = []
     exact = True
     for i, w in enumerate(loads):
-        for key in ("termcols", "empty", "loop"):
+        for key in ("termcols", "blank", "empty", "loop"):
             a, b, c = steps[(i, key)], hidden[(i, key)], cg[(i, key)]
             exact = exact and b == c
             rows.append([w.name, key, fmt(a), fmt(b), fmt(c), fmt(a - c), fmt(b - c)])
@@ -280,10 +289,10 @@ def fmt(x):
     return "%.0f" % x if abs(x) >= 100 else "%.1f" % x if abs(x) >= 10 else "%.2f" % x
 
 
-def own_figures(rounds, loads):
-    """workload index -> (own a call, own a unit)"""
+def own_figures(rounds, loads, minus="blank"):
+    """workload index -> (own a call, own a unit): the call minus the candidate named"""
     return {
-        i: (rounds[(i, "termcols")] - rounds[(i, "empty")], (rounds[(i, "termcols")] - rounds[(i, "empty")]) / w.units)
+        i: (rounds[(i, "termcols")] - rounds[(i, minus)], (rounds[(i, "termcols")] - rounds[(i, minus)]) / w.units)
         for i, w in enumerate(loads)
     }
 
@@ -324,12 +333,14 @@ def main():
     columns = [("default", None)] + [(k, k) for k in pinned]
     rounds = {name: per_call(count_steps(args, exes, floor_dir, work, k, k is None), args.calls) for name, k in columns}
     own = {name: own_figures(rounds[name], loads) for name, _ in columns}
+    fixed = {name: own_figures(rounds[name], loads, "empty") for name, _ in columns}
     same = [k for k in pinned if own[k] == own["default"]]
     print("the default kernel counts as: %s" % (", ".join(same) or "none of the pinned ones"))
     print()
 
     for name, _ in columns:
-        print("kernel %s: the module's own instructions (the call minus fastcall_N)" % name)
+        print("kernel %s: the module's own instructions (the call minus the same call on the empty text;" % name)
+        print("beside it, minus fastcall_N, with the wrapper's fixed cost and the result's object)")
         rows = []
         for i, w in enumerate(loads):
             target = w.avx2 if name == "avx2" else (w.default * scale if w.default and scale else None)
@@ -338,10 +349,12 @@ def main():
             call, unit = own[name][i]
             shown = fmt(unit if w.unit == "a char" else call)
             verdict = "—" if target is None else "met" if unit <= target else "MISSED"
+            with_fixed = fmt(fixed[name][i][0])
             rows.append(
                 [w.name, str(w.units), fmt(call), shown + " " + w.unit, "—" if target is None else fmt(target), verdict]
+                + [with_fixed]
             )
-        run.print_table(["workload", "units", "own a call", "own", "target", ""], rows)
+        run.print_table(["workload", "units", "own a call", "own", "target", "", "minus fastcall_N"], rows)
         print()
 
     d = rounds["default"]
@@ -358,7 +371,7 @@ def main():
             [w.name]
             + [fmt(whole[p]) for p in ["termcols"] + PEER_NAMES]
             + ["%.2fx" % low, ">= %.0fx" % w.peers, "met" if low >= w.peers else "MISSED"]
-            + ["%.2fx" % (own_low / own["default"][i][0])]
+            + ["%.2fx" % (own_low / fixed["default"][i][0])]
         )
     run.print_table(["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own"], rows)
     print("own/own: the same ratio of own instructions, the peer's call minus fastcall_1 over termcols' minus")
