@@ -1,6 +1,6 @@
 // Column width of one ordinal: the 38-row width table, its plain search, and every
-// structure derived from the rows at compile time (the block indexes, the flat table
-// of the first ordinals, the unit pages, the ranges of width 0 and 2, the rule above
+// structure derived from the rows at compile time (the flat table of the BMP, the
+// block index of 3-byte UTF-8, the unit pages, the ranges of width 0 and 2, the rule above
 // U+FFFF), each built once here and checked against the plain search. Standard headers
 // only, so that the table compiles into any layer.
 #pragma once
@@ -165,21 +165,13 @@ constexpr std::array<std::uint8_t, N> build_flat_widths() {
 inline constexpr std::int32_t indexed_ordinals = 0x110000;
 inline constexpr std::int32_t bmp_last = 0xFFFF;
 
-// The index of lookup_width: every ordinal, 256 a block.
-inline constexpr auto width_index = build_block_index<8, indexed_ordinals>();
+// The BMP laid out flat, one read a unit: lookup_width's table, and the one every walk
+// that takes units or characters one at a time reads (64 KiB, of which a script's text
+// touches a few).
+inline constexpr auto bmp_widths = build_flat_widths<bmp_last + 1>();
 // The BMP in blocks of 64: a 3-byte UTF-8 sequence's block is its lead's low bits and
 // its second byte's, its place in the block its third byte's, so no ordinal is joined.
 inline constexpr auto bmp_index_64 = build_block_index<6, bmp_last + 1>();
-// Below U+0800 (ASCII and 2-byte UTF-8 sequences), one read.
-inline constexpr auto two_byte_widths = build_flat_widths<0x800>();
-
-// Constant time: one range test, two table reads. Negative ordinals and those past
-// U+10FFFF measure 1, as the first row and the past-the-table rule give them.
-constexpr int lookup_width(std::int32_t ord) noexcept {
-    const auto u = static_cast<std::uint32_t>(ord);
-    if (u >= static_cast<std::uint32_t>(indexed_ordinals)) return width_past_table;
-    return width_index.at(u);
-}
 
 // A stretch of ordinals of one width other than 1.
 struct Interval {
@@ -272,6 +264,14 @@ inline constexpr Interval supplementary_wide =
 constexpr int supplementary_width(std::uint32_t ord) noexcept {
     return 1 + (ord - static_cast<std::uint32_t>(supplementary_wide.lo) <=
                 static_cast<std::uint32_t>(supplementary_wide.hi - supplementary_wide.lo));
+}
+
+// Constant time: one read in the BMP, one range test above it. Negative ordinals (far
+// above U+10FFFF as unsigned) and those past U+10FFFF measure 1 there, as the first row
+// and the past-the-table rule give them (checked below).
+constexpr int lookup_width(std::int32_t ord) noexcept {
+    const auto u = static_cast<std::uint32_t>(ord);
+    return u <= static_cast<std::uint32_t>(bmp_last) ? bmp_widths[u] : supplementary_width(u);
 }
 
 // The width of one ordinal from the ranges, as the vector kernels compute it lane by
@@ -403,8 +403,6 @@ constexpr bool derived_agree_at_bounds() {
         if (ord >= 0 && width_by_ranges(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && bmp_index_64.at(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && unit_pages.width(static_cast<std::uint16_t>(ord)) != want) return false;
-        if (ord >= 0 && ord < static_cast<std::int32_t>(two_byte_widths.size()) && two_byte_widths[ord] != want)
-            return false;
     }
     return true;
 }

@@ -35,7 +35,7 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
         w = platform::load_le32(text + p);
         if ((w & 0x80) == 0) {
             if ((w & 0x80808080u) == 0) break;
-            if (!take(two_byte_widths[w & 0x7F])) return pos = p, false;
+            if (!take(bmp_widths[w & 0x7F])) return pos = p, false;
             ++p;
             continue;
         }
@@ -47,7 +47,7 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
         }
         if (is_utf8_form<2>(w)) {
             if (!run(std::integral_constant<int, 2>{},
-                     [](std::uint32_t v) { return static_cast<int>(two_byte_widths[Utf8Form<2>::ordinal(v)]); }))
+                     [](std::uint32_t v) { return static_cast<int>(bmp_widths[Utf8Form<2>::ordinal(v)]); }))
                 return pos = p, false;
             continue;
         }
