@@ -138,6 +138,7 @@ def child(args):
         if args.peers and w.peers:
             cands += [(name, peers[name], (w.text,)) for name in PEER_NAMES]
             cands.append(("empty1", termcols_floor.fastcall_1, (w.text,)))
+            cands += [(name + ":blank", peers[name], (w.text[:0],)) for name in PEER_NAMES]
         for key, f, fargs in cands:
             env = {}
             exec(compile(loop_source(None if f is None else len(fargs)), "<%s>" % key, "exec"), env)
@@ -367,15 +368,19 @@ def main():
         whole = {p: d[(i, p)] - d[(i, "loop")] for p in ["termcols"] + PEER_NAMES}
         low = min(whole[p] for p in PEER_NAMES) / whole["termcols"]
         own_low = min(d[(i, p)] for p in PEER_NAMES) - d[(i, "empty1")]
+        blank_low = min(d[(i, p)] - d[(i, p + ":blank")] for p in PEER_NAMES)
         rows.append(
             [w.name]
             + [fmt(whole[p]) for p in ["termcols"] + PEER_NAMES]
             + ["%.2fx" % low, ">= %.0fx" % w.peers, "met" if low >= w.peers else "MISSED"]
-            + ["%.2fx" % (own_low / fixed["default"][i][0])]
+            + ["%.2fx" % (own_low / fixed["default"][i][0]), "%.2fx" % (blank_low / own["default"][i][0])]
         )
-    run.print_table(["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own"], rows)
+    run.print_table(
+        ["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own", "text/text"], rows
+    )
     print("own/own: the same ratio of own instructions, the peer's call minus fastcall_1 over termcols' minus")
     print("fastcall_N: the interpreter's share of each call (which differs with the arity) taken out")
+    print("text/text: each call minus its own call on the empty text, the lowest peer's over termcols'")
     if args.cross_check:
         print()
         cross_check(args, exes, floor_dir, work, loads)
