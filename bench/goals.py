@@ -360,7 +360,8 @@ def main():
 
     d = rounds["default"]
     print("peers on each line's str, whole calls (the call minus an empty loop's round), beside the default")
-    print("kernel's; the goal holds the lowest peer to a multiple of termcols")
+    print("kernel's; the goal holds the lowest peer to a multiple of termcols, in whole calls (lowest/tc) and")
+    print("in each call's own instructions (text/text, as the kernels' figures above are taken)")
     rows = []
     for i, w in enumerate(loads):
         if not w.peers:
@@ -373,10 +374,12 @@ def main():
             [w.name]
             + [fmt(whole[p]) for p in ["termcols"] + PEER_NAMES]
             + ["%.2fx" % low, ">= %.0fx" % w.peers, "met" if low >= w.peers else "MISSED"]
-            + ["%.2fx" % (own_low / fixed["default"][i][0]), "%.2fx" % (blank_low / own["default"][i][0])]
+            + ["%.2fx" % (own_low / fixed["default"][i][0])]
+            + ["%.2fx" % (blank_low / own["default"][i][0])]
+            + ["met" if blank_low / own["default"][i][0] >= w.peers else "MISSED"]
         )
     run.print_table(
-        ["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own", "text/text"], rows
+        ["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own", "text/text", ""], rows
     )
     print("own/own: the same ratio of own instructions, the peer's call minus fastcall_1 over termcols' minus")
     print("fastcall_N: the interpreter's share of each call (which differs with the arity) taken out")
