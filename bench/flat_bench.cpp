@@ -1,8 +1,9 @@
 // Every kernel this machine runs against the plain scalar loop it must beat: one read of
 // a flat table indexed by the ordinal (64 Ki entries for the BMP, the rule above U+FFFF),
-// and for UTF-8 the plain decode of each character and the same read. Timed side by side
-// on the bench's real lines (bench/lines.py writes them) in every storage kind that holds
-// each (1, 2 and 4-byte units) and as UTF-8, and on the mixed megabyte: interleaved
+// and for UTF-8 the plain decode of each character and the same read. The width of each
+// of the bench's real lines (bench/lines.py writes them) and the search for its first 10
+// columns, in every storage kind that holds the line (1, 2 and 4-byte units) and as UTF-8,
+// and the width of the mixed megabyte, timed side by side: interleaved
 // rounds, each running every candidate in turn on the same text, the order turned by one
 // a round; the median of the rounds, the median of the per-round ratios flat/kernel, and
 // a verdict per kernel and text. Every answer is compared with the flat loop's first.
@@ -36,6 +37,7 @@
 
 namespace {
 
+using termcols::ColumnPos;
 using termcols::Offset;
 using termcols::kernels::Kernel;
 
@@ -61,11 +63,13 @@ inline int flat_width(std::uint32_t ord) noexcept {
 
 // The loops must stay calls, neither inlined into the timing loop nor found pure and
 // hoisted out of it, as a kernel reached through its table cannot be (the timing loop's
-// memory clobber also keeps every call there).
+// memory clobber also keeps every call there). Each starts a 64-byte line, so that its
+// time does not hang on where the linker put it: the same code of the 4-byte loop took
+// 1.75 times as long on the mixed megabyte with its loop across two lines (Zen 5).
 #if defined(__clang__)
-#define FLAT_LOOP [[gnu::noinline]]
+#define FLAT_LOOP [[gnu::noinline, gnu::aligned(64)]]
 #else
-#define FLAT_LOOP [[gnu::noipa]]
+#define FLAT_LOOP [[gnu::noipa, gnu::aligned(64)]]
 #endif
 template <class Unit>
 FLAT_LOOP Offset flat_str(const Unit* p, Offset n) noexcept {
@@ -82,6 +86,31 @@ FLAT_LOOP Offset flat_utf8(const std::uint8_t* p, Offset length, Offset end) noe
         pos = d.next;
     }
     return w;
+}
+
+// The column search: the units whose widths fit in pref_col columns, stopping before the
+// first that would pass it.
+template <class Unit>
+FLAT_LOOP ColumnPos flat_search_str(const Unit* p, Offset n, Offset pref_col) noexcept {
+    Offset col = 0, i = 0;
+    for (; i < n; ++i) {
+        const int w = flat_width(p[i]);
+        if (w > pref_col - col) break;
+        col += w;
+    }
+    return {i, col};
+}
+
+FLAT_LOOP ColumnPos flat_search_utf8(const std::uint8_t* p, Offset length, Offset end, Offset pref_col) noexcept {
+    Offset col = 0, pos = 0;
+    while (pos < end) {
+        const termcols::Decoded d = termcols::decode_utf8(p, length, pos);
+        const int w = flat_width(static_cast<std::uint32_t>(d.ord));
+        if (w > pref_col - col) break;
+        col += w;
+        pos = d.next;
+    }
+    return {pos, col};
 }
 
 // Every ordinal a str can hold or the decoder give (its 4-byte form reaches 0x1FFFFF).
@@ -104,24 +133,35 @@ struct Candidate {
     Offset (*ucs2)(const std::uint16_t*, Offset) noexcept;
     Offset (*ucs4)(const std::uint32_t*, Offset) noexcept;
     Offset (*utf8)(const std::uint8_t*, Offset, Offset) noexcept;
+    ColumnPos (*search_ucs1)(const std::uint8_t*, Offset, Offset) noexcept;
+    ColumnPos (*search_ucs2)(const std::uint16_t*, Offset, Offset) noexcept;
+    ColumnPos (*search_ucs4)(const std::uint32_t*, Offset, Offset) noexcept;
+    ColumnPos (*search_utf8)(const std::uint8_t*, Offset, Offset, Offset) noexcept;
 };
 
 constexpr const char* flat_name = "flat";
 
 std::vector<Candidate> candidates() {
-    std::vector<Candidate> c = {
-        {flat_name, flat_str<std::uint8_t>, flat_str<std::uint16_t>, flat_str<std::uint32_t>, flat_utf8}};
+    std::vector<Candidate> c = {{flat_name, flat_str<std::uint8_t>, flat_str<std::uint16_t>, flat_str<std::uint32_t>,
+                                 flat_utf8, flat_search_str<std::uint8_t>, flat_search_str<std::uint16_t>,
+                                 flat_search_str<std::uint32_t>, flat_search_utf8}};
     for (const Kernel* k : termcols::kernels::available_kernels())
-        c.push_back({k->name, k->text_width_ucs1, k->text_width_ucs2, k->text_width_ucs4, k->text_width_utf8});
+        c.push_back({k->name, k->text_width_ucs1, k->text_width_ucs2, k->text_width_ucs4, k->text_width_utf8,
+                     k->text_pos_for_col_ucs1, k->text_pos_for_col_ucs2, k->text_pos_for_col_ucs4,
+                     k->text_pos_for_col_utf8});
     return c;
 }
 
 enum class Kind { ucs1, ucs2, ucs4, utf8 };
 constexpr std::array kind_names = {"ucs1", "ucs2", "ucs4", "utf8"};
 
+// The search that greedy wrapping makes for the rest of a line: a budget of 10 columns.
+constexpr Offset short_search = 10;
+
 struct Workload {
     std::string line;
     Kind kind;
+    Offset pref_col;  // the search's budget, or -1: the width
     bool long_text;
     Offset chars;                  // code points, which a UTF-8 call also measures
     std::vector<std::uint8_t> u8;  // the 1-byte units, or the UTF-8
@@ -129,23 +169,46 @@ struct Workload {
     std::vector<std::uint32_t> u32;
 
     std::string label(const Candidate& c) const {
-        return line + "|" + kind_names[static_cast<int>(kind)] + "|" + c.name;
+        return line + "|" + kind_names[static_cast<int>(kind)] + "|" + call_name() + "|" + c.name;
     }
+    std::string call_name() const { return pref_col < 0 ? "width" : "col " + std::to_string(pref_col); }
 };
 
-Offset call(const Candidate& c, const Workload& w) {
+// Hands run the call of c on w as a function of no arguments giving a ColumnPos (a
+// width as its pos), so that one switch serves the check and the timing loops.
+template <class Run>
+auto with_call(const Candidate& c, const Workload& w, Run&& run) {
+    const auto n8 = static_cast<Offset>(w.u8.size()), n16 = static_cast<Offset>(w.u16.size()),
+               n32 = static_cast<Offset>(w.u32.size());
+    const Offset col = w.pref_col;
+    if (col < 0) {
+        switch (w.kind) {
+        case Kind::ucs1:
+            return run([&] { return ColumnPos{c.ucs1(w.u8.data(), n8), 0}; });
+        case Kind::ucs2:
+            return run([&] { return ColumnPos{c.ucs2(w.u16.data(), n16), 0}; });
+        case Kind::ucs4:
+            return run([&] { return ColumnPos{c.ucs4(w.u32.data(), n32), 0}; });
+        case Kind::utf8:
+            break;
+        }
+        return run([&] { return ColumnPos{c.utf8(w.u8.data(), n8, n8), 0}; });
+    }
     switch (w.kind) {
     case Kind::ucs1:
-        return c.ucs1(w.u8.data(), static_cast<Offset>(w.u8.size()));
+        return run([&] { return c.search_ucs1(w.u8.data(), n8, col); });
     case Kind::ucs2:
-        return c.ucs2(w.u16.data(), static_cast<Offset>(w.u16.size()));
+        return run([&] { return c.search_ucs2(w.u16.data(), n16, col); });
     case Kind::ucs4:
-        return c.ucs4(w.u32.data(), static_cast<Offset>(w.u32.size()));
+        return run([&] { return c.search_ucs4(w.u32.data(), n32, col); });
     case Kind::utf8:
         break;
     }
-    const auto n = static_cast<Offset>(w.u8.size());
-    return c.utf8(w.u8.data(), n, n);
+    return run([&] { return c.search_utf8(w.u8.data(), n8, n8, col); });
+}
+
+ColumnPos call(const Candidate& c, const Workload& w) {
+    return with_call(c, w, [](auto f) { return f(); });
 }
 
 // The bench's texts are valid UTF-8 (Python wrote them), so a plain decode gives the str.
@@ -181,10 +244,15 @@ std::vector<Workload> read_workloads(const char* path) {
         const std::vector<std::uint32_t> cps = code_points(text);
         const std::uint32_t top = cps.empty() ? 0 : *std::max_element(cps.begin(), cps.end());
         const auto chars = static_cast<Offset>(cps.size());
-        if (top <= 0xFF) out.push_back({name, Kind::ucs1, long_text, chars, {cps.begin(), cps.end()}, {}, {}});
-        if (top <= 0xFFFF) out.push_back({name, Kind::ucs2, long_text, chars, {}, {cps.begin(), cps.end()}, {}});
-        out.push_back({name, Kind::ucs4, long_text, chars, {}, {}, cps});
-        out.push_back({name, Kind::utf8, long_text, chars, {text.begin(), text.end()}, {}, {}});
+        // The width, then (on a line) the short search, in each kind.
+        for (const Offset col : {Offset{-1}, short_search}) {
+            if (long_text && col >= 0) continue;
+            if (top <= 0xFF) out.push_back({name, Kind::ucs1, col, long_text, chars, {cps.begin(), cps.end()}, {}, {}});
+            if (top <= 0xFFFF)
+                out.push_back({name, Kind::ucs2, col, long_text, chars, {}, {cps.begin(), cps.end()}, {}});
+            out.push_back({name, Kind::ucs4, col, long_text, chars, {}, {}, cps});
+            out.push_back({name, Kind::utf8, col, long_text, chars, {text.begin(), text.end()}, {}, {}});
+        }
     }
     if (out.empty()) {
         std::fprintf(stderr, "flat_bench: no texts in %s\n", path);
@@ -221,25 +289,15 @@ template <class F>
 double seconds_of(long calls, F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     for (long i = 0; i < calls; ++i) {
-        sink = f();
+        const ColumnPos r = f();
+        sink = r.pos + r.col;
         __asm__ volatile("" ::: "memory");
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 double seconds_of(const Candidate& c, const Workload& w, long calls) {
-    switch (w.kind) {
-    case Kind::ucs1:
-        return seconds_of(calls, [&] { return c.ucs1(w.u8.data(), static_cast<Offset>(w.u8.size())); });
-    case Kind::ucs2:
-        return seconds_of(calls, [&] { return c.ucs2(w.u16.data(), static_cast<Offset>(w.u16.size())); });
-    case Kind::ucs4:
-        return seconds_of(calls, [&] { return c.ucs4(w.u32.data(), static_cast<Offset>(w.u32.size())); });
-    case Kind::utf8:
-        break;
-    }
-    const auto n = static_cast<Offset>(w.u8.size());
-    return seconds_of(calls, [&] { return c.utf8(w.u8.data(), n, n); });
+    return with_call(c, w, [&](auto f) { return seconds_of(calls, f); });
 }
 
 double median(std::vector<double> v) {
@@ -290,10 +348,14 @@ int mark_regions(const std::vector<Candidate>& cands, const std::vector<Workload
         if (w.long_text) continue;
         for (const Candidate& c : cands) {
             const std::string label = w.label(c);
-            sink = call(c, w);  // warm
-            step_mark(label.c_str());
-            sink = call(c, w);
-            step_mark(nullptr);
+            sink = call(c, w).pos;  // warm
+            with_call(c, w, [&](auto f) {
+                step_mark(label.c_str());
+                const ColumnPos r = f();
+                sink = r.pos + r.col;
+                step_mark(nullptr);
+                return 0;
+            });
         }
     }
     return 0;
@@ -394,11 +456,12 @@ int main(int argc, char** argv) {
     // Exactness first: a fast wrong answer measures nothing.
     bool exact = true;
     for (const Workload& w : loads) {
-        const Offset want = call(cands[0], w);
+        const ColumnPos want = call(cands[0], w);
         for (const Candidate& c : cands)
-            if (const Offset got = call(c, w); got != want) {
-                std::fprintf(stderr, "flat_bench: %s gives %lld, the flat loop %lld\n", w.label(c).c_str(),
-                             static_cast<long long>(got), static_cast<long long>(want));
+            if (const ColumnPos got = call(c, w); got != want) {
+                std::fprintf(stderr, "flat_bench: %s gives (%lld, %lld), the flat loop (%lld, %lld)\n",
+                             w.label(c).c_str(), static_cast<long long>(got.pos), static_cast<long long>(got.col),
+                             static_cast<long long>(want.pos), static_cast<long long>(want.col));
                 exact = false;
             }
     }
@@ -406,7 +469,7 @@ int main(int argc, char** argv) {
     if (steps) return mark_regions(cands, loads);
 
     const std::map<std::string, double> instr = steps_path ? read_steps(steps_path) : std::map<std::string, double>{};
-    std::printf("flat_bench: each kernel's text_width against the flat-table loop, %d interleaved rounds\n", rounds);
+    std::printf("flat_bench: each kernel's width and column search against the flat-table loop, %d rounds\n", rounds);
     std::printf("processor: %s\n", processor().c_str());
     std::printf("kernels run:");
     for (std::size_t k = 1; k < cands.size(); ++k) std::printf(" %s", cands[k].name.c_str());
@@ -419,8 +482,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> kernel_names;
     for (std::size_t k = 1; k < cands.size(); ++k) kernel_names.push_back(cands[k].name);
-    Table detail{{"text", "kind", "chars", "kernel", "ns", "flat/k", "time", "instr", "flat/k", "instructions"}, {}};
-    std::vector<std::string> head = {"text", "kind"};
+    Table detail{{"text", "kind", "call", "chars", "kernel", "ns", "flat/k", "time", "instr", "flat/k", "instructions"},
+                 {}};
+    std::vector<std::string> head = {"text", "kind", "call"};
     head.insert(head.end(), kernel_names.begin(), kernel_names.end());
     Table summary{head, {}};
     std::map<std::string, int> time_losses, instr_losses;
@@ -428,14 +492,17 @@ int main(int argc, char** argv) {
         const char* kind = kind_names[static_cast<int>(w.kind)];
         const Timing t = time_workload(cands, w, rounds, w.long_text ? 4e-3 : 1e-3);
         const auto flat_instr = instr.find(w.label(cands[0]));
-        std::vector<std::string> cells = {w.line, kind};
+        std::vector<std::string> cells = {w.line, kind, w.call_name()};
         for (std::size_t k = 0; k < cands.size(); ++k) {
             const Candidate& c = cands[k];
             const auto it = instr.find(w.label(c));
             const bool counted = it != instr.end() && flat_instr != instr.end();
             const double r = counted ? flat_instr->second / it->second : 0;
-            std::vector<std::string> row = {k == 0 ? w.line : "", k == 0 ? kind : "",
-                                            k == 0 ? std::to_string(w.chars) : "", c.name,
+            std::vector<std::string> row = {k == 0 ? w.line : "",
+                                            k == 0 ? kind : "",
+                                            k == 0 ? w.call_name() : "",
+                                            k == 0 ? std::to_string(w.chars) : "",
+                                            c.name,
                                             fixed(t.ns[k], t.ns[k] < 1000 ? 1 : 0)};
             if (k == 0) {
                 row.insert(row.end(), {"", "", counted ? fixed(it->second, 0) : "-", "", ""});
@@ -455,7 +522,7 @@ int main(int argc, char** argv) {
     detail.print();
     std::printf("\nflat/kernel, time (instructions); LOSES where either is 1 or below:\n\n");
     summary.print();
-    std::printf("\nlosses in time (instructions), of %zu texts and kinds:", loads.size());
+    std::printf("\nlosses in time (instructions), of %zu calls:", loads.size());
     for (const std::string& k : kernel_names)
         std::printf(" %s %d (%d)%s", k.c_str(), time_losses[k], instr_losses[k], k == kernel_names.back() ? "\n" : ",");
     return 0;
