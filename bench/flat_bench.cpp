@@ -13,7 +13,8 @@
 //                                   instructions a call beside the times
 //   stepcount -o STEPS flat_bench LINES --steps              each call marked for stepcount,
 //                                   which counts it on the processor (AVX-512 too); the
-//                                   megabyte is left out (minutes a candidate single-stepped)
+//                                   megabyte is left out (a minute or two a candidate
+//                                   single-stepped) unless --steps-long
 //   bash bench/flat_bench.sh [PYTHON]                        all three steps
 #include <algorithm>
 #include <array>
@@ -337,15 +338,15 @@ Timing time_workload(const std::vector<Candidate>& cands, const Workload& w, int
 
 constexpr const char* floor_label = "harness floor";
 
-// Each candidate's call once on every line, between marks; the first region is the
-// marks' own cost, taken off every count.
-int mark_regions(const std::vector<Candidate>& cands, const std::vector<Workload>& loads) {
+// Each candidate's call once on every line (and on the megabyte, with_long), between
+// marks; the first region is the marks' own cost, taken off every count.
+int mark_regions(const std::vector<Candidate>& cands, const std::vector<Workload>& loads, bool with_long) {
 #ifdef STEP_MARK_AVAILABLE
     step_mark(floor_label);
     sink = 0;
     step_mark(nullptr);
     for (const Workload& w : loads) {
-        if (w.long_text) continue;
+        if (w.long_text && !with_long) continue;
         for (const Candidate& c : cands) {
             const std::string label = w.label(c);
             sink = call(c, w).pos;  // warm
@@ -362,6 +363,7 @@ int mark_regions(const std::vector<Candidate>& cands, const std::vector<Workload
 #else
     static_cast<void>(cands);
     static_cast<void>(loads);
+    static_cast<void>(with_long);
     std::fputs("flat_bench: --steps needs x86-64 (bench/stepmark.h)\n", stderr);
     return 2;
 #endif
@@ -435,18 +437,19 @@ int main(int argc, char** argv) {
     }
     const char* lines_path = nullptr;
     const char* steps_path = nullptr;
-    bool steps = false;
+    bool steps = false, steps_long = false;
     int rounds = 31;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--steps") steps = true;
+        else if (a == "--steps-long") steps = steps_long = true;
         else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--instructions" && i + 1 < argc) steps_path = argv[++i];
         else if (a[0] != '-' && lines_path == nullptr) lines_path = argv[i];
         else lines_path = nullptr, i = argc;
     }
     if (lines_path == nullptr) {
-        std::fputs("usage: flat_bench LINES [--rounds N] [--instructions STEPS] | LINES --steps\n", stderr);
+        std::fputs("usage: flat_bench LINES [--rounds N] [--instructions STEPS] | LINES --steps[-long]\n", stderr);
         return 2;
     }
     if (!flat_agrees_with_lookup()) return 1;
@@ -466,7 +469,7 @@ int main(int argc, char** argv) {
             }
     }
     if (!exact) return 1;
-    if (steps) return mark_regions(cands, loads);
+    if (steps) return mark_regions(cands, loads, steps_long);
 
     const std::map<std::string, double> instr = steps_path ? read_steps(steps_path) : std::map<std::string, double>{};
     std::printf("flat_bench: each kernel's width and column search against the flat-table loop, %d rounds\n", rounds);
