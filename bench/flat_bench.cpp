@@ -156,6 +156,10 @@ std::vector<Candidate> candidates() {
 enum class Kind { ucs1, ucs2, ucs4, utf8 };
 constexpr std::array kind_names = {"ucs1", "ucs2", "ucs4", "utf8"};
 
+// A text longer than any line (the mixed megabyte): its width alone is measured, and it
+// is single-stepped only when asked.
+constexpr std::size_t line_bytes_max = 4096;
+
 // The search that greedy wrapping makes for the rest of a line: a budget of 10 columns.
 constexpr Offset short_search = 10;
 
@@ -241,7 +245,7 @@ std::vector<Workload> read_workloads(const char* path) {
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
         in.ignore(1);
         const std::string name = head.substr(0, tab);
-        const bool long_text = text.size() > 4096;
+        const bool long_text = text.size() > line_bytes_max;
         const std::vector<std::uint32_t> cps = code_points(text);
         const std::uint32_t top = cps.empty() ? 0 : *std::max_element(cps.begin(), cps.end());
         const auto chars = static_cast<Offset>(cps.size());
