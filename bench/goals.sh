@@ -10,7 +10,8 @@
 #      BASELINE against the module this interpreter imports, interleaved times.
 # Pin it to one core of its own (taskset -c CORE): every step runs there.
 #
-#   bash bench/goals.sh [PYTHON [BASELINE]]      (about 3.5 minutes, a minute more with BASELINE)
+#   bash bench/goals.sh [PYTHON [BASELINE]]      (about 3.5 minutes, flat_bench.sh 20 seconds of
+#                                                 them; a minute more with BASELINE)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
