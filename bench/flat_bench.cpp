@@ -13,7 +13,7 @@
 //                                   instructions a call beside the times
 //   stepcount -o STEPS flat_bench LINES --steps              each call marked for stepcount,
 //                                   which counts it on the processor (AVX-512 too); the
-//                                   megabyte is left out (a minute or two a candidate
+//                                   megabyte is left out (half an hour with five kernels,
 //                                   single-stepped) unless --steps-long
 //   bash bench/flat_bench.sh [PYTHON]                        all three steps
 #include <algorithm>
