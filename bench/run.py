@@ -25,7 +25,6 @@ import sys
 import sysconfig
 import tempfile
 import timeit
-import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -75,32 +74,21 @@ def build_floor(directory):
     return termcols_floor
 
 
-# --- texts, written by hand ----------------------------------------------------
+# --- texts: written once, in lines.py (those the other benches read as run.NAME too)
 
-ASCII_LINE = ("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs.  ")[:80]
-JAPANESE_LINE = "東京は今日も晴れ。明日の会議は午後３時から、第２会議室で行います。よろしくお願いします！"
-CHINESE_LINE = "今天下午三点在二楼会议室开会，请大家准时参加。如有问题，请联系王经理（电话：８８６６）。"
-KOREAN_LINE = "오늘 저녁에 친구들과 함께 종로에서 비빔밥을 먹었어요. 정말 맛있었고, 다음 주에 또 가기로 했어요!"
-# Decomposed, as text typed on some systems arrives: every accent a combining mark.
-LATIN_COMBINING_LINE = unicodedata.normalize(
-    "NFD", "Ça va? Les élèves étaient ravis de l'été à Noël; naïve façade, crème brûlée, señor Núñez."
+from lines import (  # noqa: E402, F401
+    ASCII_LINE,
+    CHINESE_LINE,
+    CYRILLIC_LINE,
+    EMOJI_LINE,
+    GREEK_LINE,
+    JAPANESE_LINE,
+    KOREAN_LINE,
+    LATIN_COMBINING_LINE,
+    STR_LINES,
+    long_text,
 )
-GREEK_LINE = "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο, και όλοι γελούν στην αυλή."
-CYRILLIC_LINE = "Съешь же ещё этих мягких французских булок да выпей чаю — сказал он, улыбаясь."
-EMOJI_LINE = (
-    "Family 👨\u200d👩\u200d👧\u200d👦 at the beach 🏖️, thumbs 👍🏽👍🏿, coder 🧑🏾\u200d💻, "
-    "flag 🏳️\u200d🌈, love ❤️, party 🎉😀!"
-)
-STR_LINES = [
-    ("ASCII line (80)", ASCII_LINE),
-    ("Japanese line", JAPANESE_LINE),
-    ("Chinese line", CHINESE_LINE),
-    ("Korean line", KOREAN_LINE),
-    ("Latin line, combining marks", LATIN_COMBINING_LINE),
-    ("Greek line", GREEK_LINE),
-    ("Cyrillic line", CYRILLIC_LINE),
-    ("emoji line, modifiers and ZWJ", EMOJI_LINE),
-]
+
 # Lines whose str measurement the goal against the peers covers; the emoji and UTF-8
 # lines are reported beside them.
 GOAL_LINES = {
@@ -112,15 +100,6 @@ GOAL_LINES = {
     "Greek line",
     "Cyrillic line",
 }
-# Joined by blanks: a line feed is a control character, at which the wcwidth peers stop
-# with -1 instead of measuring on.
-MIXED = " ".join(text for _, text in STR_LINES) + " "
-
-
-def long_text(nbytes):
-    """Repeats of the mixed lines, cut at a character so that the UTF-8 form fits nbytes."""
-    data = (MIXED * (nbytes // len(MIXED.encode()) + 1)).encode()[:nbytes]
-    return data.decode("utf-8", "ignore")
 
 
 class IntSub(int):
