@@ -332,6 +332,200 @@ constexpr UnitPages build_unit_pages() {
 
 inline constexpr UnitPages unit_pages = detail::build_unit_pages();
 
+// The BMP's units by pages of 256 (a unit's high byte), for lanes that measure a block
+// by its pages: most pages are of one width, so a unit takes its page's base width (2 in
+// one span of pages, 1 elsewhere: two compares) and is corrected only inside the runs of
+// units whose width differs from their page's base. The runs are tested only where a block
+// holds a page of their group; a page's groups are high[page >> 4] & low[page & 15], two
+// lookups of 16 entries, so that each group is a rectangle of the page's two nibbles.
+// The pages that common text hits (ASCII and Latin-1; CJK punctuation and kana; the
+// full-width forms) have a group each, so that a line pays for its own exceptions alone;
+// the others share a group by high nibble, behind one test that all of them are absent.
+struct UnitGroups {
+    static constexpr std::size_t max_groups = 8, max_runs = 32, pages = 256;
+    struct Run {
+        std::uint16_t first = 0, last = 0;  // units, inclusive
+        int correction = 0;                 // the run's width less its pages' base
+        std::size_t group = 0;
+    };
+    std::uint8_t wide_first = 0, wide_last = 0;   // the pages of base width 2
+    std::array<std::uint8_t, 16> high{}, low{};   // group bits by the page's nibbles
+    std::array<Run, max_runs> runs{};             // by group, then by unit
+    std::array<std::size_t, max_groups + 1> group_start{};  // group g's runs: group_start[g] .. [g + 1]
+    std::size_t groups = 0, hot_groups = 0;       // the first hot_groups have a page of their own
+    std::uint8_t cold_bits = 0;                   // the groups tested behind one test
+
+    constexpr int base(std::size_t page) const noexcept { return page >= wide_first && page <= wide_last ? 2 : 1; }
+    constexpr unsigned groups_of(std::size_t page) const noexcept { return high[page >> 4] & low[page & 15]; }
+    // As the lanes measure: the base, then the runs of the groups the unit's page is in.
+    constexpr int width(std::uint16_t u) const noexcept {
+        int w = base(u >> 8);
+        const unsigned g = groups_of(u >> 8);
+        for (std::size_t i = 0; i < group_start[groups]; ++i)
+            if ((g >> runs[i].group & 1) != 0 && u >= runs[i].first && u <= runs[i].last) w += runs[i].correction;
+        return w;
+    }
+};
+
+namespace detail {
+
+// The widths each page of the BMP holds, as bits 1 << width.
+constexpr std::array<std::uint8_t, UnitGroups::pages> page_widths() {
+    std::array<std::uint8_t, UnitGroups::pages> seen{};
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
+        for (std::int32_t page = r.lo >> 8; page <= hi >> 8; ++page)
+            seen[static_cast<std::size_t>(page)] |= static_cast<std::uint8_t>(1u << r.width);
+    }
+    return seen;
+}
+
+constexpr int popcount8(unsigned x) noexcept {
+    int n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
+}
+
+constexpr UnitGroups build_unit_groups() {
+    constexpr auto seen = page_widths();
+    UnitGroups t{};
+    // The span of base 2 that leaves the fewest pages whose units differ from their
+    // base: the span of the largest sum of +1 a page all of width 2, -1 a page all of 1.
+    {
+        int best = 0, sum = 0;
+        std::size_t from = 0;
+        for (std::size_t p = 0; p < UnitGroups::pages; ++p) {
+            if (sum <= 0) sum = 0, from = p;
+            sum += seen[p] == 4 ? 1 : seen[p] == 2 ? -1 : 0;
+            if (sum > best) best = sum, t.wide_first = static_cast<std::uint8_t>(from), t.wide_last = static_cast<std::uint8_t>(p);
+        }
+    }
+    // The rectangles: the hot pages one each, the other exception pages by high nibble,
+    // the two whose union adds the fewest pages merged until max_groups remain.
+    struct Rect {
+        unsigned high = 0, low = 0;  // nibble sets
+        int members = 0;
+    };
+    std::array<Rect, 16 + 3> rects{};
+    std::size_t n = 0;
+    constexpr std::array<std::uint16_t, 3> hot_units = {0x0020, 0x3001, 0xFF01};  // ' ', '、', '！'
+    std::array<bool, UnitGroups::pages> hot{};
+    for (std::uint16_t u : hot_units) {
+        const std::size_t p = u >> 8;
+        hot[p] = true;
+        rects[n++] = {1u << (p >> 4), 1u << (p & 15), 1};
+    }
+    t.hot_groups = n;
+    for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+        Rect r{1u << nibble, 0, 0};
+        for (std::size_t lo = 0; lo < 16; ++lo) {
+            const std::size_t p = nibble << 4 | lo;
+            if (!hot[p] && seen[p] != 1u << t.base(p)) r.low |= 1u << lo, ++r.members;
+        }
+        if (r.members != 0) rects[n++] = r;
+    }
+    while (n > UnitGroups::max_groups) {
+        std::size_t a = t.hot_groups, b = a + 1;
+        int least = 1 << 10;
+        for (std::size_t i = t.hot_groups; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const int added = popcount8(rects[i].high | rects[j].high) * popcount8(rects[i].low | rects[j].low) -
+                                  rects[i].members - rects[j].members;
+                if (added < least) least = added, a = i, b = j;
+            }
+        rects[a] = {rects[a].high | rects[b].high, rects[a].low | rects[b].low, rects[a].members + rects[b].members};
+        for (std::size_t i = b; i + 1 < n; ++i) rects[i] = rects[i + 1];
+        --n;
+    }
+    t.groups = n;
+    for (std::size_t g = 0; g < n; ++g) {
+        for (std::size_t k = 0; k < 16; ++k) {
+            if (rects[g].high >> k & 1) t.high[k] |= static_cast<std::uint8_t>(1u << g);
+            if (rects[g].low >> k & 1) t.low[k] |= static_cast<std::uint8_t>(1u << g);
+        }
+        if (g >= t.hot_groups) t.cold_bits |= static_cast<std::uint8_t>(1u << g);
+    }
+    // The runs: the rows cut where the base changes, pieces of one correction joined,
+    // each given the first group that every page of it is in (none: left out, which the
+    // checks below catch).
+    std::array<UnitGroups::Run, UnitGroups::max_runs> found{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
+        for (std::int32_t lo = r.lo; lo <= hi;) {
+            const int base = t.base(static_cast<std::size_t>(lo >> 8));
+            std::int32_t end = lo;
+            while (end < hi && t.base(static_cast<std::size_t>((end + 1) >> 8)) == base) ++end;
+            const int c = r.width - base;
+            if (c != 0) {
+                if (count > 0 && found[count - 1].last + 1 == lo && found[count - 1].correction == c)
+                    found[count - 1].last = static_cast<std::uint16_t>(end);
+                else if (count < found.size())
+                    found[count++] = {static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(end), c, 0};
+                else return UnitGroups{};  // more runs than room: the checks below fail
+            }
+            lo = end + 1;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned common = 0xFF;
+        for (std::size_t p = found[i].first >> 8; p <= std::size_t{found[i].last} >> 8; ++p) common &= t.groups_of(p);
+        std::size_t g = 0;
+        while (g < n && (common >> g & 1) == 0) ++g;
+        found[i].group = g;  // n where no group holds it
+    }
+    std::size_t k = 0;
+    for (std::size_t g = 0; g <= n; ++g) {
+        t.group_start[g] = k;
+        for (std::size_t i = 0; i < count; ++i)
+            if (found[i].group == g && g < n) t.runs[k++] = found[i];
+    }
+    return t;
+}
+
+}  // namespace detail
+
+inline constexpr UnitGroups unit_groups = detail::build_unit_groups();
+
+namespace detail {
+
+// Each exception page is in a group, each run in a group that all its pages are in, and
+// a unit past every run has its page's base (the spot checks below and
+// native/width_exhaustive.cpp, at every unit, test the whole).
+constexpr bool unit_groups_cover() {
+    const UnitGroups& t = unit_groups;
+    if (t.groups == 0 || t.groups > UnitGroups::max_groups || t.hot_groups >= t.groups) return false;
+    constexpr auto seen = page_widths();
+    for (std::size_t p = 0; p < UnitGroups::pages; ++p)
+        if (seen[p] != 1u << t.base(p) && t.groups_of(p) == 0) return false;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) runs += 1;
+    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) {
+        const UnitGroups::Run& r = t.runs[i];
+        if (r.correction < -2 || r.correction > 1 || r.correction == 0 || r.first > r.last) return false;
+        for (std::size_t p = r.first >> 8; p <= std::size_t{r.last} >> 8; ++p)
+            if ((t.groups_of(p) >> r.group & 1) == 0) return false;
+    }
+    // Every run that the rows make was given a group: the runs kept make every exception.
+    std::size_t exceptions_kept = 0, exceptions = 0;
+    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) exceptions_kept += t.runs[i].last - t.runs[i].first + 1u;
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
+        for (std::int32_t page = r.lo >> 8; page <= hi >> 8; ++page) {
+            const std::int32_t a = page << 8 > r.lo ? page << 8 : r.lo, b = (page << 8 | 255) < hi ? (page << 8 | 255) : hi;
+            if (r.width != t.base(static_cast<std::size_t>(page))) exceptions += static_cast<std::size_t>(b - a + 1);
+        }
+    }
+    // The page of the units past a short text's end and of clamped code points (U+0000).
+    return runs > 0 && exceptions_kept == exceptions && t.width(0) == 1;
+}
+static_assert(unit_groups_cover(), "unit_groups: every unit of another width than its page's base in a run of its group");
+
+}  // namespace detail
+
 namespace detail {
 
 constexpr bool supplementary_wide_but_one() {
@@ -403,6 +597,7 @@ constexpr bool derived_agree_at_bounds() {
         if (ord >= 0 && width_by_ranges(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && bmp_index_64.at(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && unit_pages.width(static_cast<std::uint16_t>(ord)) != want) return false;
+        if (ord >= 0 && ord <= bmp_last && unit_groups.width(static_cast<std::uint16_t>(ord)) != want) return false;
         if (ord >= 0 && ord < static_cast<std::int32_t>(two_byte_widths.size()) && two_byte_widths[ord] != want)
             return false;
     }
