@@ -332,35 +332,42 @@ constexpr UnitPages build_unit_pages() {
 
 inline constexpr UnitPages unit_pages = detail::build_unit_pages();
 
-// The BMP's units by pages of 256 (a unit's high byte), for lanes that measure a block
-// by its pages: most pages are of one width, so a unit takes its page's base width (2 in
-// one span of pages, 1 elsewhere: two compares) and is corrected only inside the runs of
-// units whose width differs from their page's base. The runs are tested only where a block
-// holds a page of their group; a page's groups are high[page >> 4] & low[page & 15], two
-// lookups of 16 entries, so that each group is a rectangle of the page's two nibbles.
-// The pages that common text hits (ASCII and Latin-1; CJK punctuation and kana; the
-// full-width forms) have a group each, so that a line pays for its own exceptions alone;
-// the others share a group by high nibble, behind one test that all of them are absent.
+// The BMP's units by cells, for lanes that measure a block by the cells its units lie
+// in: most units have the base width of their page of 256 (2 in one span of pages, 1
+// elsewhere: two compares), and the others lie in runs, tested only where a block holds
+// a cell of their group. A unit's cell is its top four bits and the four below its 12th
+// (bits 7-10), so that a cell is two half pages of 128 units 2048 apart and a block's
+// cells come from two nibble lookups; a cell's groups are high[cell >> 4] & low[cell & 15],
+// so each group is a rectangle of the two nibbles. Half pages split what whole pages
+// would mix: Greek and Cyrillic letters, the general punctuation (dashes, quotes, the
+// joiner of emoji) lie in cells of no exception, apart from the combining marks, the
+// currency signs and the marks of Cyrillic. The cells that common text hits (ASCII and
+// Latin-1; CJK punctuation and kana; the full-width forms; the combining marks; the
+// variation selectors) have hot groups, each tested alone; the others share groups by
+// high nibble, behind one test that all of them are absent.
 struct UnitGroups {
-    static constexpr std::size_t max_groups = 8, max_runs = 32, pages = 256;
+    static constexpr std::size_t max_groups = 8, max_runs = 32, pages = 256, cells = 256, halves = 512;
+    static constexpr std::size_t cell_of(std::uint32_t u) noexcept { return (u >> 12) << 4 | (u >> 7 & 15); }
     struct Run {
         std::uint16_t first = 0, last = 0;  // units, inclusive
-        int correction = 0;                 // the run's width less its pages' base
+        int correction = 0;                 // the run's width less its units' base
         std::size_t group = 0;
     };
     std::uint8_t wide_first = 0, wide_last = 0;   // the pages of base width 2
-    std::array<std::uint8_t, 16> high{}, low{};   // group bits by the page's nibbles
+    std::array<std::uint8_t, 16> high{}, low{};   // group bits by the cell's nibbles
     std::array<Run, max_runs> runs{};             // by group, then by unit
     std::array<std::size_t, max_groups + 1> group_start{};  // group g's runs: group_start[g] .. [g + 1]
-    std::size_t groups = 0, hot_groups = 0;       // the first hot_groups have a page of their own
+    std::size_t groups = 0, hot_groups = 0;       // the first hot_groups are tested alone
     std::uint8_t cold_bits = 0;                   // the groups tested behind one test
 
-    constexpr int base(std::size_t page) const noexcept { return page >= wide_first && page <= wide_last ? 2 : 1; }
-    constexpr unsigned groups_of(std::size_t page) const noexcept { return high[page >> 4] & low[page & 15]; }
-    // As the lanes measure: the base, then the runs of the groups the unit's page is in.
+    constexpr int base(std::uint32_t u) const noexcept {
+        return (u >> 8) >= wide_first && (u >> 8) <= wide_last ? 2 : 1;
+    }
+    constexpr unsigned groups_of(std::size_t cell) const noexcept { return high[cell >> 4] & low[cell & 15]; }
+    // As the lanes measure: the base, then the runs of the groups the unit's cell is in.
     constexpr int width(std::uint16_t u) const noexcept {
-        int w = base(u >> 8);
-        const unsigned g = groups_of(u >> 8);
+        int w = base(u);
+        const unsigned g = groups_of(cell_of(u));
         for (std::size_t i = 0; i < group_start[groups]; ++i)
             if ((g >> runs[i].group & 1) != 0 && u >= runs[i].first && u <= runs[i].last) w += runs[i].correction;
         return w;
@@ -381,10 +388,27 @@ constexpr std::array<std::uint8_t, UnitGroups::pages> page_widths() {
     return seen;
 }
 
-constexpr int popcount8(unsigned x) noexcept {
-    int n = 0;
-    for (; x != 0; x &= x - 1) ++n;
-    return n;
+// Calls f(lo, hi, width) for each piece of the BMP's rows cut at every half page.
+template <class F>
+constexpr void for_each_half_piece(F f) {
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
+        for (std::int32_t lo = r.lo; lo <= hi;) {
+            const std::int32_t end = (lo | 0x7F) < hi ? (lo | 0x7F) : hi;
+            f(lo, end, r.width);
+            lo = end + 1;
+        }
+    }
+}
+
+// The cells holding a unit of another width than its base.
+constexpr std::array<bool, UnitGroups::cells> exception_cells(const UnitGroups& t) {
+    std::array<bool, UnitGroups::cells> exc{};
+    for_each_half_piece([&](std::int32_t lo, std::int32_t, int width) {
+        if (width != t.base(static_cast<std::uint32_t>(lo))) exc[UnitGroups::cell_of(static_cast<std::uint32_t>(lo))] = true;
+    });
+    return exc;
 }
 
 constexpr UnitGroups build_unit_groups() {
@@ -398,43 +422,67 @@ constexpr UnitGroups build_unit_groups() {
         for (std::size_t p = 0; p < UnitGroups::pages; ++p) {
             if (sum <= 0) sum = 0, from = p;
             sum += seen[p] == 4 ? 1 : seen[p] == 2 ? -1 : 0;
-            if (sum > best) best = sum, t.wide_first = static_cast<std::uint8_t>(from), t.wide_last = static_cast<std::uint8_t>(p);
+            if (sum > best) {
+                best = sum;
+                t.wide_first = static_cast<std::uint8_t>(from);
+                t.wide_last = static_cast<std::uint8_t>(p);
+            }
         }
     }
-    // The rectangles: the hot pages one each, the other exception pages by high nibble,
-    // the two whose union adds the fewest pages merged until max_groups remain.
+    const auto exc = exception_cells(t);
+    // The rectangles: the hot groups, each the cells of a few characters, then the other
+    // exception cells by high nibble, the two whose union costs the least merged until
+    // max_groups remain. A cell a union adds costs 1, or 4 where it holds units of base 2
+    // (CJK and Hangul text), or far more where it is hot (a block of the commonest text
+    // would pay for another group).
     struct Rect {
         unsigned high = 0, low = 0;  // nibble sets
-        int members = 0;
+        constexpr bool holds(std::size_t cell) const noexcept { return (high >> (cell >> 4) & low >> (cell & 15) & 1) != 0; }
     };
-    std::array<Rect, 16 + 3> rects{};
+    constexpr std::array<std::array<std::uint16_t, 2>, 5> hot_chars = {{
+        {0x0020, 0x00E9},  // ' ', 'é'
+        {0x3001, 0x30A2},  // '、', 'ア'
+        {0xFF01, 0xFF01},  // '！'
+        {0x0301, 0x0301},  // a combining acute accent
+        {0xFE0F, 0xFE0F},  // the emoji variation selector
+    }};
+    std::array<Rect, 16 + hot_chars.size()> rects{};
+    std::array<bool, UnitGroups::cells> hot{};
     std::size_t n = 0;
-    constexpr std::array<std::uint16_t, 3> hot_units = {0x0020, 0x3001, 0xFF01};  // ' ', '、', '！'
-    std::array<bool, UnitGroups::pages> hot{};
-    for (std::uint16_t u : hot_units) {
-        const std::size_t p = u >> 8;
-        hot[p] = true;
-        rects[n++] = {1u << (p >> 4), 1u << (p & 15), 1};
+    for (const auto& chars : hot_chars) {
+        Rect r{};
+        for (std::uint16_t u : chars) {
+            const std::size_t c = UnitGroups::cell_of(u);
+            r.high |= 1u << (c >> 4);
+            r.low |= 1u << (c & 15);
+        }
+        for (std::size_t c = 0; c < UnitGroups::cells; ++c) hot[c] = hot[c] || r.holds(c);
+        rects[n++] = r;
     }
     t.hot_groups = n;
     for (std::size_t nibble = 0; nibble < 16; ++nibble) {
-        Rect r{1u << nibble, 0, 0};
-        for (std::size_t lo = 0; lo < 16; ++lo) {
-            const std::size_t p = nibble << 4 | lo;
-            if (!hot[p] && seen[p] != 1u << t.base(p)) r.low |= 1u << lo, ++r.members;
-        }
-        if (r.members != 0) rects[n++] = r;
+        Rect r{1u << nibble, 0};
+        for (std::size_t lo = 0; lo < 16; ++lo)
+            if (const std::size_t c = nibble << 4 | lo; exc[c] && !hot[c]) r.low |= 1u << lo;
+        if (r.low != 0) rects[n++] = r;
     }
+    const auto cell_cost = [&](std::size_t c) {
+        if (hot[c]) return 1 << 10;
+        const auto u = static_cast<std::uint32_t>((c >> 4) << 12 | (c & 15) << 7);
+        return t.base(u) == 2 || t.base(u | 0x800) == 2 ? 16 : 1;
+    };
     while (n > UnitGroups::max_groups) {
         std::size_t a = t.hot_groups, b = a + 1;
-        int least = 1 << 10;
+        int least = 1 << 20;
         for (std::size_t i = t.hot_groups; i < n; ++i)
             for (std::size_t j = i + 1; j < n; ++j) {
-                const int added = popcount8(rects[i].high | rects[j].high) * popcount8(rects[i].low | rects[j].low) -
-                                  rects[i].members - rects[j].members;
+                const Rect u{rects[i].high | rects[j].high, rects[i].low | rects[j].low};
+                int added = 0;
+                for (std::size_t c = 0; c < UnitGroups::cells; ++c)
+                    if (u.holds(c) && !rects[i].holds(c) && !rects[j].holds(c)) added += cell_cost(c);
                 if (added < least) least = added, a = i, b = j;
             }
-        rects[a] = {rects[a].high | rects[b].high, rects[a].low | rects[b].low, rects[a].members + rects[b].members};
+        rects[a] = {rects[a].high | rects[b].high, rects[a].low | rects[b].low};
         for (std::size_t i = b; i + 1 < n; ++i) rects[i] = rects[i + 1];
         --n;
     }
@@ -446,34 +494,31 @@ constexpr UnitGroups build_unit_groups() {
         }
         if (g >= t.hot_groups) t.cold_bits |= static_cast<std::uint8_t>(1u << g);
     }
-    // The runs: the rows cut where the base changes, pieces of one correction joined,
-    // each given the first group that every page of it is in (none: left out, which the
-    // checks below catch).
+    // The runs: the rows cut at every half page, pieces of one correction joined while
+    // some group holds all their cells, each run given the first such group.
     std::array<UnitGroups::Run, UnitGroups::max_runs> found{};
+    std::array<unsigned, UnitGroups::max_runs> common{};
     std::size_t count = 0;
-    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
-        const Interval& r = row_list.rows[i];
-        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
-        for (std::int32_t lo = r.lo; lo <= hi;) {
-            const int base = t.base(static_cast<std::size_t>(lo >> 8));
-            std::int32_t end = lo;
-            while (end < hi && t.base(static_cast<std::size_t>((end + 1) >> 8)) == base) ++end;
-            const int c = r.width - base;
-            if (c != 0) {
-                if (count > 0 && found[count - 1].last + 1 == lo && found[count - 1].correction == c)
-                    found[count - 1].last = static_cast<std::uint16_t>(end);
-                else if (count < found.size())
-                    found[count++] = {static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(end), c, 0};
-                else return UnitGroups{};  // more runs than room: the checks below fail
-            }
-            lo = end + 1;
+    bool room = true;
+    for_each_half_piece([&](std::int32_t lo, std::int32_t end, int width) {
+        const int c = width - t.base(static_cast<std::uint32_t>(lo));
+        const unsigned g = t.groups_of(UnitGroups::cell_of(static_cast<std::uint32_t>(lo)));
+        if (c == 0) return;
+        if (count > 0 && found[count - 1].last + 1 == lo && found[count - 1].correction == c &&
+            (common[count - 1] & g) != 0) {
+            found[count - 1].last = static_cast<std::uint16_t>(end);
+            common[count - 1] &= g;
+        } else if (count < found.size()) {
+            common[count] = g;
+            found[count++] = {static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(end), c, 0};
+        } else {
+            room = false;
         }
-    }
+    });
+    if (!room) return UnitGroups{};  // more runs than room: the checks below fail
     for (std::size_t i = 0; i < count; ++i) {
-        unsigned common = 0xFF;
-        for (std::size_t p = found[i].first >> 8; p <= std::size_t{found[i].last} >> 8; ++p) common &= t.groups_of(p);
         std::size_t g = 0;
-        while (g < n && (common >> g & 1) == 0) ++g;
+        while (g < n && (common[i] >> g & 1) == 0) ++g;
         found[i].group = g;  // n where no group holds it
     }
     std::size_t k = 0;
@@ -491,38 +536,30 @@ inline constexpr UnitGroups unit_groups = detail::build_unit_groups();
 
 namespace detail {
 
-// Each exception page is in a group, each run in a group that all its pages are in, and
-// a unit past every run has its page's base (the spot checks below and
+// Each exception cell is in a group, each run in a group that all its cells are in, and
+// the runs hold every unit of another width than its base (the spot checks below and
 // native/width_exhaustive.cpp, at every unit, test the whole).
 constexpr bool unit_groups_cover() {
     const UnitGroups& t = unit_groups;
     if (t.groups == 0 || t.groups > UnitGroups::max_groups || t.hot_groups >= t.groups) return false;
-    constexpr auto seen = page_widths();
-    for (std::size_t p = 0; p < UnitGroups::pages; ++p)
-        if (seen[p] != 1u << t.base(p) && t.groups_of(p) == 0) return false;
-    std::size_t runs = 0;
-    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) runs += 1;
+    const auto exc = exception_cells(t);
+    for (std::size_t c = 0; c < UnitGroups::cells; ++c)
+        if (exc[c] && t.groups_of(c) == 0) return false;
+    std::size_t kept = 0, exceptions = 0;
     for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) {
         const UnitGroups::Run& r = t.runs[i];
         if (r.correction < -2 || r.correction > 1 || r.correction == 0 || r.first > r.last) return false;
-        for (std::size_t p = r.first >> 8; p <= std::size_t{r.last} >> 8; ++p)
-            if ((t.groups_of(p) >> r.group & 1) == 0) return false;
+        for (std::uint32_t h = r.first >> 7; h <= std::uint32_t{r.last} >> 7; ++h)
+            if ((t.groups_of(UnitGroups::cell_of(h << 7)) >> r.group & 1) == 0) return false;
+        kept += r.last - r.first + 1u;
     }
-    // Every run that the rows make was given a group: the runs kept make every exception.
-    std::size_t exceptions_kept = 0, exceptions = 0;
-    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) exceptions_kept += t.runs[i].last - t.runs[i].first + 1u;
-    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
-        const Interval& r = row_list.rows[i];
-        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
-        for (std::int32_t page = r.lo >> 8; page <= hi >> 8; ++page) {
-            const std::int32_t a = page << 8 > r.lo ? page << 8 : r.lo, b = (page << 8 | 255) < hi ? (page << 8 | 255) : hi;
-            if (r.width != t.base(static_cast<std::size_t>(page))) exceptions += static_cast<std::size_t>(b - a + 1);
-        }
-    }
-    // The page of the units past a short text's end and of clamped code points (U+0000).
-    return runs > 0 && exceptions_kept == exceptions && t.width(0) == 1;
+    for_each_half_piece([&](std::int32_t lo, std::int32_t end, int width) {
+        if (width != t.base(static_cast<std::uint32_t>(lo))) exceptions += static_cast<std::size_t>(end - lo + 1);
+    });
+    // U+0000: the lanes past a short text's end, and code points above U+FFFF, read as it.
+    return kept == exceptions && t.width(0) == 1;
 }
-static_assert(unit_groups_cover(), "unit_groups: every unit of another width than its page's base in a run of its group");
+static_assert(unit_groups_cover(), "unit_groups: every unit of another width than its base in a run of its group");
 
 }  // namespace detail
 

@@ -34,9 +34,11 @@ struct Bytes {
     }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm256_setzero_si256(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm256_or_si256(a, b); }
+    // x - lo <= span, unsigned: x - lo, flipped (x less lo ^ 0x80), below span + 1 flipped,
+    // one signed compare (span < 128).
     static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
-        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo)));
-        return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(span))), d);
+        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo ^ 0x80)));
+        return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>((span + 1) ^ 0x80)), d);
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
@@ -68,8 +70,8 @@ struct Units {
     // The pack works within each 128-bit half, so the lanes come out of order; only
     // their sum is used, and supplementary_wide() packs its masks in the same order.
     // Unsigned saturation takes a code point above U+FFFF to U+FFFF, which is then read
-    // as U+0000 (both of width 1): in page 0, with the blanks an emoji line holds anyway,
-    // not in the page of the full-width forms, whose runs it would pay.
+    // as U+0000 (both of width 1): in the cell of ASCII, which an emoji line holds anyway,
+    // not in that of the full-width forms, whose runs it would pay.
     static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
         const __m256i u = _mm256_packus_epi32(r.a, r.b);
         return _mm256_andnot_si256(_mm256_cmpeq_epi16(u, _mm256_set1_epi16(-1)), u);
@@ -92,9 +94,10 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
         return _mm256_packs_epi32(supplementary_lanes(r.a), supplementary_lanes(r.b));
     }
-    // A unit's width less 1 from its page (chars/width.hpp, unit_groups): the base, 1 in
-    // the span of wide pages, then the runs of each group a lane's page is in, a group
-    // tried only where some lane is in it; the cold groups behind one test.
+    // A unit's width less 1 by its cell (chars/width.hpp, unit_groups): the base, 1 in
+    // the span of wide pages, then the runs of each group a lane's cell is in, a group
+    // tried only where some lane is in it, the cold groups behind one test. The group
+    // bits come to each lane's low byte (its high byte, looked up at 0, is masked off).
     static TERMCOLS_FORCE_INLINE __m256i at(const void* p) noexcept {
         return _mm256_load_si256(static_cast<const __m256i*>(p));
     }
@@ -141,7 +144,7 @@ struct Units {
         V d = _mm256_sub_epi16(_mm256_setzero_si256(), inside(u, t.wide));
         const V bits = _mm256_and_si256(
             _mm256_shuffle_epi8(at(t.high.data()), _mm256_srli_epi16(u, 12)),
-            _mm256_shuffle_epi8(at(t.low.data()), _mm256_and_si256(_mm256_srli_epi16(u, 8), at(t.nibble.data()))));
+            _mm256_shuffle_epi8(at(t.low.data()), _mm256_and_si256(_mm256_srli_epi16(u, 7), at(t.nibble.data()))));
         if (_mm256_testz_si256(bits, at(t.any.data()))) return d;
         constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
         const GroupVectors* r = unhoisted();
