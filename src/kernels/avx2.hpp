@@ -182,11 +182,13 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m128i load128(const std::uint8_t* q) noexcept {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     }
-    // The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>.
+    // The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>:
+    // the fields masked, then joined by two multiply-adds (lead * 64 + second, then that
+    // * 64 + third).
     static TERMCOLS_FORCE_INLINE __m256i three_ordinals(__m256i w) noexcept {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
-                                               _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
-                               _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
+        const __m256i fields = _mm256_and_si256(w, _mm256_set1_epi32(0x003F3F0F));
+        const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x00010140));  // bytes 64, 1, 1, 0
+        return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010040));                    // words 64, 1
     }
 
     // The 16 characters from p (48 bytes) as units, in the lane order of the
