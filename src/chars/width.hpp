@@ -1,8 +1,8 @@
 // Column width of one ordinal: the 38-row width table, its plain search, and every
 // structure derived from the rows at compile time (the block indexes, the flat table
 // of the first ordinals, the unit pages, the unit groups, the ranges of width 0 and 2,
-// the rule above U+FFFF), each built once here and checked against the plain search. Standard headers
-// only, so that the table compiles into any layer.
+// the rule above U+FFFF), each built once here and checked against the plain search.
+// Standard headers only, so that the table compiles into any layer.
 #pragma once
 
 #include <array>
