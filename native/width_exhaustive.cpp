@@ -1,7 +1,7 @@
 // Sweeps all 2^32 signed 32-bit ordinals: the derived index behind lookup_width, and
-// for the BMP the unit pages the AVX-512 kernel searches, must give the width that a
-// plain search of width_table gives. The sweep walks the rows'
-// ranges, so the reference needs no per-ordinal search.
+// for the BMP the unit pages the AVX-512 kernel searches and the unit groups the AVX2
+// kernel tests, must give the width that a plain search of width_table gives. The sweep
+// walks the rows' ranges, so the reference needs no per-ordinal search.
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -27,6 +27,9 @@ void check(std::int32_t ord, int expected) {
         const int paged = termcols::unit_pages.width(static_cast<std::uint16_t>(ord));
         if (paged != expected && ++mismatches <= 10)
             std::printf("unit %ld: unit_pages %d, table %d\n", static_cast<long>(ord), paged, expected);
+        const int grouped = termcols::unit_groups.width(static_cast<std::uint16_t>(ord));
+        if (grouped != expected && ++mismatches <= 10)
+            std::printf("unit %ld: unit_groups %d, table %d\n", static_cast<long>(ord), grouped, expected);
     }
 }
 

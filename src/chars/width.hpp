@@ -1,8 +1,8 @@
 // Column width of one ordinal: the 38-row width table, its plain search, and every
 // structure derived from the rows at compile time (the flat table of the BMP, the
-// block index of 3-byte UTF-8, the unit pages, the ranges of width 0 and 2, the rule above
-// U+FFFF), each built once here and checked against the plain search. Standard headers
-// only, so that the table compiles into any layer.
+// block index of 3-byte UTF-8, the unit pages, the unit groups, the ranges of width 0
+// and 2, the rule above U+FFFF), each built once here and checked against the plain
+// search. Standard headers only, so that the table compiles into any layer.
 #pragma once
 
 #include <array>
@@ -332,6 +332,237 @@ constexpr UnitPages build_unit_pages() {
 
 inline constexpr UnitPages unit_pages = detail::build_unit_pages();
 
+// The BMP's units by cells, for lanes that measure a block by the cells its units lie
+// in: most units have the base width of their page of 256 (2 in one span of pages, 1
+// elsewhere: two compares), and the others lie in runs, tested only where a block holds
+// a cell of their group. A unit's cell is its top four bits and the four below its 12th
+// (bits 7-10), so that a cell is two half pages of 128 units 2048 apart and a block's
+// cells come from two nibble lookups; a cell's groups are high[cell >> 4] & low[cell & 15],
+// so each group is a rectangle of the two nibbles. Half pages split what whole pages
+// would mix: Greek and Cyrillic letters, the general punctuation (dashes, quotes, the
+// joiner of emoji) lie in cells of no exception, apart from the combining marks, the
+// currency signs and the marks of Cyrillic. The cells that common text hits (ASCII and
+// Latin-1; CJK punctuation and kana; the full-width forms; the combining marks; the
+// variation selectors) have hot groups, each tested alone; the others share groups by
+// high nibble, behind one test that all of them are absent.
+struct UnitGroups {
+    static constexpr std::size_t max_groups = 8, max_runs = 32, pages = 256, cells = 256, halves = 512;
+    static constexpr std::size_t cell_of(std::uint32_t u) noexcept { return (u >> 12) << 4 | (u >> 7 & 15); }
+    struct Run {
+        std::uint16_t first = 0, last = 0;  // units, inclusive
+        int correction = 0;                 // the run's width less its units' base
+        std::size_t group = 0;
+    };
+    std::uint8_t wide_first = 0, wide_last = 0;   // the pages of base width 2
+    std::array<std::uint8_t, 16> high{}, low{};   // group bits by the cell's nibbles
+    std::array<Run, max_runs> runs{};             // by group, then by unit
+    std::array<std::size_t, max_groups + 1> group_start{};  // group g's runs: group_start[g] .. [g + 1]
+    std::size_t groups = 0, hot_groups = 0;       // the first hot_groups are tested alone
+    std::uint8_t cold_bits = 0;                   // the groups tested behind one test
+
+    constexpr int base(std::uint32_t u) const noexcept {
+        return (u >> 8) >= wide_first && (u >> 8) <= wide_last ? 2 : 1;
+    }
+    constexpr unsigned groups_of(std::size_t cell) const noexcept { return high[cell >> 4] & low[cell & 15]; }
+    // As the lanes measure: the base, then the runs of the groups the unit's cell is in.
+    constexpr int width(std::uint16_t u) const noexcept {
+        int w = base(u);
+        const unsigned g = groups_of(cell_of(u));
+        for (std::size_t i = 0; i < group_start[groups]; ++i)
+            if ((g >> runs[i].group & 1) != 0 && u >= runs[i].first && u <= runs[i].last) w += runs[i].correction;
+        return w;
+    }
+};
+
+namespace detail {
+
+// The widths each page of the BMP holds, as bits 1 << width.
+constexpr std::array<std::uint8_t, UnitGroups::pages> page_widths() {
+    std::array<std::uint8_t, UnitGroups::pages> seen{};
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
+        for (std::int32_t page = r.lo >> 8; page <= hi >> 8; ++page)
+            seen[static_cast<std::size_t>(page)] |= static_cast<std::uint8_t>(1u << r.width);
+    }
+    return seen;
+}
+
+// Calls f(lo, hi, width) for each piece of the BMP's rows cut at every half page.
+template <class F>
+constexpr void for_each_half_piece(F f) {
+    for (std::size_t i = 0; i < row_list.count && row_list.rows[i].lo <= bmp_last; ++i) {
+        const Interval& r = row_list.rows[i];
+        const std::int32_t hi = r.hi < bmp_last ? r.hi : bmp_last;
+        for (std::int32_t lo = r.lo; lo <= hi;) {
+            const std::int32_t end = (lo | 0x7F) < hi ? (lo | 0x7F) : hi;
+            f(lo, end, r.width);
+            lo = end + 1;
+        }
+    }
+}
+
+// The cells holding a unit of another width than its base.
+constexpr std::array<bool, UnitGroups::cells> exception_cells(const UnitGroups& t) {
+    std::array<bool, UnitGroups::cells> exc{};
+    for_each_half_piece([&](std::int32_t lo, std::int32_t, int width) {
+        if (width != t.base(static_cast<std::uint32_t>(lo))) exc[UnitGroups::cell_of(static_cast<std::uint32_t>(lo))] = true;
+    });
+    return exc;
+}
+
+constexpr UnitGroups build_unit_groups() {
+    constexpr auto seen = page_widths();
+    UnitGroups t{};
+    // The span of base 2 that leaves the fewest pages whose units differ from their
+    // base: the span of the largest sum of +1 a page all of width 2, -1 a page all of 1.
+    {
+        int best = 0, sum = 0;
+        std::size_t from = 0;
+        for (std::size_t p = 0; p < UnitGroups::pages; ++p) {
+            if (sum <= 0) sum = 0, from = p;
+            sum += seen[p] == 4 ? 1 : seen[p] == 2 ? -1 : 0;
+            if (sum > best) {
+                best = sum;
+                t.wide_first = static_cast<std::uint8_t>(from);
+                t.wide_last = static_cast<std::uint8_t>(p);
+            }
+        }
+    }
+    const auto exc = exception_cells(t);
+    // The rectangles: the hot groups, each the cells of a few characters, then the other
+    // exception cells by high nibble, the two whose union costs the least merged until
+    // max_groups remain. A cell a union adds costs 1, or 4 where it holds units of base 2
+    // (CJK and Hangul text), or far more where it is hot (a block of the commonest text
+    // would pay for another group).
+    struct Rect {
+        unsigned high = 0, low = 0;  // nibble sets
+        constexpr bool holds(std::size_t cell) const noexcept { return (high >> (cell >> 4) & low >> (cell & 15) & 1) != 0; }
+    };
+    constexpr std::array<std::array<std::uint16_t, 2>, 5> hot_chars = {{
+        {0x0020, 0x00E9},  // ' ', 'é'
+        {0x3001, 0x30A2},  // '、', 'ア'
+        {0xFF01, 0xFF01},  // '！'
+        {0x0301, 0x0301},  // a combining acute accent
+        {0xFE0F, 0xFE0F},  // the emoji variation selector
+    }};
+    std::array<Rect, 16 + hot_chars.size()> rects{};
+    std::array<bool, UnitGroups::cells> hot{};
+    std::size_t n = 0;
+    for (const auto& chars : hot_chars) {
+        Rect r{};
+        for (std::uint16_t u : chars) {
+            const std::size_t c = UnitGroups::cell_of(u);
+            r.high |= 1u << (c >> 4);
+            r.low |= 1u << (c & 15);
+        }
+        for (std::size_t c = 0; c < UnitGroups::cells; ++c) hot[c] = hot[c] || r.holds(c);
+        rects[n++] = r;
+    }
+    t.hot_groups = n;
+    for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+        Rect r{1u << nibble, 0};
+        for (std::size_t lo = 0; lo < 16; ++lo)
+            if (const std::size_t c = nibble << 4 | lo; exc[c] && !hot[c]) r.low |= 1u << lo;
+        if (r.low != 0) rects[n++] = r;
+    }
+    const auto cell_cost = [&](std::size_t c) {
+        if (hot[c]) return 1 << 10;
+        const auto u = static_cast<std::uint32_t>((c >> 4) << 12 | (c & 15) << 7);
+        return t.base(u) == 2 || t.base(u | 0x800) == 2 ? 16 : 1;
+    };
+    while (n > UnitGroups::max_groups) {
+        std::size_t a = t.hot_groups, b = a + 1;
+        int least = 1 << 20;
+        for (std::size_t i = t.hot_groups; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const Rect u{rects[i].high | rects[j].high, rects[i].low | rects[j].low};
+                int added = 0;
+                for (std::size_t c = 0; c < UnitGroups::cells; ++c)
+                    if (u.holds(c) && !rects[i].holds(c) && !rects[j].holds(c)) added += cell_cost(c);
+                if (added < least) least = added, a = i, b = j;
+            }
+        rects[a] = {rects[a].high | rects[b].high, rects[a].low | rects[b].low};
+        for (std::size_t i = b; i + 1 < n; ++i) rects[i] = rects[i + 1];
+        --n;
+    }
+    t.groups = n;
+    for (std::size_t g = 0; g < n; ++g) {
+        for (std::size_t k = 0; k < 16; ++k) {
+            if (rects[g].high >> k & 1) t.high[k] |= static_cast<std::uint8_t>(1u << g);
+            if (rects[g].low >> k & 1) t.low[k] |= static_cast<std::uint8_t>(1u << g);
+        }
+        if (g >= t.hot_groups) t.cold_bits |= static_cast<std::uint8_t>(1u << g);
+    }
+    // The runs: the rows cut at every half page, pieces of one correction joined while
+    // some group holds all their cells, each run given the first such group.
+    std::array<UnitGroups::Run, UnitGroups::max_runs> found{};
+    std::array<unsigned, UnitGroups::max_runs> common{};
+    std::size_t count = 0;
+    bool room = true;
+    for_each_half_piece([&](std::int32_t lo, std::int32_t end, int width) {
+        const int c = width - t.base(static_cast<std::uint32_t>(lo));
+        const unsigned g = t.groups_of(UnitGroups::cell_of(static_cast<std::uint32_t>(lo)));
+        if (c == 0) return;
+        if (count > 0 && found[count - 1].last + 1 == lo && found[count - 1].correction == c &&
+            (common[count - 1] & g) != 0) {
+            found[count - 1].last = static_cast<std::uint16_t>(end);
+            common[count - 1] &= g;
+        } else if (count < found.size()) {
+            common[count] = g;
+            found[count++] = {static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(end), c, 0};
+        } else {
+            room = false;
+        }
+    });
+    if (!room) return UnitGroups{};  // more runs than room: the checks below fail
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t g = 0;
+        while (g < n && (common[i] >> g & 1) == 0) ++g;
+        found[i].group = g;  // n where no group holds it
+    }
+    std::size_t k = 0;
+    for (std::size_t g = 0; g <= n; ++g) {
+        t.group_start[g] = k;
+        for (std::size_t i = 0; i < count; ++i)
+            if (found[i].group == g && g < n) t.runs[k++] = found[i];
+    }
+    return t;
+}
+
+}  // namespace detail
+
+inline constexpr UnitGroups unit_groups = detail::build_unit_groups();
+
+namespace detail {
+
+// Each exception cell is in a group, each run in a group that all its cells are in, and
+// the runs hold every unit of another width than its base (the spot checks below and
+// native/width_exhaustive.cpp, at every unit, test the whole).
+constexpr bool unit_groups_cover() {
+    const UnitGroups& t = unit_groups;
+    if (t.groups == 0 || t.groups > UnitGroups::max_groups || t.hot_groups >= t.groups) return false;
+    const auto exc = exception_cells(t);
+    for (std::size_t c = 0; c < UnitGroups::cells; ++c)
+        if (exc[c] && t.groups_of(c) == 0) return false;
+    std::size_t kept = 0, exceptions = 0;
+    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) {
+        const UnitGroups::Run& r = t.runs[i];
+        if (r.correction < -2 || r.correction > 1 || r.correction == 0 || r.first > r.last) return false;
+        for (std::uint32_t h = r.first >> 7; h <= std::uint32_t{r.last} >> 7; ++h)
+            if ((t.groups_of(UnitGroups::cell_of(h << 7)) >> r.group & 1) == 0) return false;
+        kept += r.last - r.first + 1u;
+    }
+    for_each_half_piece([&](std::int32_t lo, std::int32_t end, int width) {
+        if (width != t.base(static_cast<std::uint32_t>(lo))) exceptions += static_cast<std::size_t>(end - lo + 1);
+    });
+    // U+0000: the lanes past a short text's end, and code points above U+FFFF, read as it.
+    return kept == exceptions && t.width(0) == 1;
+}
+static_assert(unit_groups_cover(), "unit_groups: every unit of another width than its base in a run of its group");
+
+}  // namespace detail
+
 namespace detail {
 
 constexpr bool supplementary_wide_but_one() {
@@ -403,6 +634,7 @@ constexpr bool derived_agree_at_bounds() {
         if (ord >= 0 && width_by_ranges(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && bmp_index_64.at(static_cast<std::uint32_t>(ord)) != want) return false;
         if (ord >= 0 && ord <= bmp_last && unit_pages.width(static_cast<std::uint16_t>(ord)) != want) return false;
+        if (ord >= 0 && ord <= bmp_last && unit_groups.width(static_cast<std::uint16_t>(ord)) != want) return false;
     }
     return true;
 }

@@ -10,7 +10,9 @@
 #if TERMCOLS_HAVE_AVX2
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "kernels/lane_constants.hpp"
 #include "kernels/sse2.hpp"
@@ -32,9 +34,11 @@ struct Bytes {
     }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm256_setzero_si256(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm256_or_si256(a, b); }
+    // x - lo <= span, unsigned: x - lo, flipped (x less lo ^ 0x80), below span + 1 flipped,
+    // one signed compare (span < 128).
     static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
-        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo)));
-        return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(span))), d);
+        const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo ^ 0x80)));
+        return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>((span + 1) ^ 0x80)), d);
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
@@ -51,16 +55,13 @@ struct Bytes {
 
 struct Units {
     static constexpr int lanes = 16;
-    using V = __m256i;  // flipped 16-bit lanes, as in the SSE2 kernel
+    using V = __m256i;  // the units as they are
     struct Raw {
         __m256i a, b;
     };
 
-    static TERMCOLS_FORCE_INLINE V key(std::int32_t u) noexcept {
-        return _mm256_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(u) ^ 0x8000));
-    }
     static TERMCOLS_FORCE_INLINE V load16(const std::uint16_t* p) noexcept {
-        return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi16(-0x8000));
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     static TERMCOLS_FORCE_INLINE Raw load32(const std::uint32_t* p) noexcept {
         return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
@@ -68,18 +69,19 @@ struct Units {
     }
     // The pack works within each 128-bit half, so the lanes come out of order; only
     // their sum is used, and supplementary_wide() packs its masks in the same order.
+    // Unsigned saturation takes a code point above U+FFFF to U+FFFF, which is then read
+    // as U+0000 (both of width 1): in the cell of ASCII, which an emoji line holds anyway,
+    // not in that of the full-width forms, whose runs it would pay.
     static TERMCOLS_FORCE_INLINE V as_units(const Raw& r) noexcept {
-        const __m256i bias = _mm256_set1_epi32(0x8000);
-        return _mm256_packs_epi32(_mm256_sub_epi32(r.a, bias), _mm256_sub_epi32(r.b, bias));
+        const __m256i u = _mm256_packus_epi32(r.a, r.b);
+        return _mm256_andnot_si256(_mm256_cmpeq_epi16(u, _mm256_set1_epi16(-1)), u);
     }
+    // x - (hi + 1), flipped, above its bound exactly inside lo .. hi (as LaneRange).
     static TERMCOLS_FORCE_INLINE __m256i supplementary_wide_lanes(__m256i x) noexcept {
-        const __m256i d = _mm256_xor_si256(_mm256_sub_epi32(x, _mm256_set1_epi32(termcols::supplementary_wide.lo)),
-                                           _mm256_set1_epi32(static_cast<int>(0x80000000u)));
-        return _mm256_cmpgt_epi32(
-            _mm256_set1_epi32(static_cast<int>(
-                static_cast<std::uint32_t>(termcols::supplementary_wide.hi - termcols::supplementary_wide.lo + 1) ^
-                0x80000000u)),
-            d);
+        constexpr auto lo = static_cast<std::uint32_t>(termcols::supplementary_wide.lo),
+                       hi = static_cast<std::uint32_t>(termcols::supplementary_wide.hi);
+        return _mm256_cmpgt_epi32(_mm256_sub_epi32(x, _mm256_set1_epi32(static_cast<int>(hi + 1 + 0x80000000u))),
+                                  _mm256_set1_epi32(static_cast<int>((0xFFFFFFFFu - (hi - lo + 1)) ^ 0x80000000u)));
     }
     static TERMCOLS_FORCE_INLINE V supplementary_wide(const Raw& r) noexcept {
         return _mm256_packs_epi32(supplementary_wide_lanes(r.a), supplementary_wide_lanes(r.b));
@@ -92,22 +94,65 @@ struct Units {
     static TERMCOLS_FORCE_INLINE V supplementary(const Raw& r) noexcept {
         return _mm256_packs_epi32(supplementary_lanes(r.a), supplementary_lanes(r.b));
     }
-    static TERMCOLS_FORCE_INLINE bool above(V x, std::int32_t k) noexcept {
-        return _mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))) != 0;
+    // A unit's width less 1 by its cell (chars/width.hpp, unit_groups): the base, 1 in
+    // the span of wide pages, then the runs of each group a lane's cell is in, a group
+    // tried only where some lane is in it, the cold groups behind one test. The group
+    // bits come to each lane's low byte (its high byte, looked up at 0, is masked off).
+    static TERMCOLS_FORCE_INLINE __m256i at(const void* p) noexcept {
+        return _mm256_load_si256(static_cast<const __m256i*>(p));
     }
-    static TERMCOLS_FORCE_INLINE UnitSpread spread(V x, std::int32_t k) noexcept {
-        const auto m = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(x, key(k))));
-        return m == 0 ? UnitSpread::below : m == 0xFFFFFFFFu ? UnitSpread::above : UnitSpread::both;
+    static TERMCOLS_FORCE_INLINE V inside(V u, const LaneRange& r) noexcept {
+        return _mm256_cmpgt_epi16(_mm256_sub_epi16(u, at(r.sub.data())), at(r.above.data()));
     }
-    // The flipped lane less lo is the flipped difference: one signed compare tests it
-    // unsigned against hi - lo, both bounds read from memory (lane_constants.hpp).
-    static constexpr bool masks_outside = true;
-    template <const auto& ranges, std::size_t i>
-    static TERMCOLS_FORCE_INLINE V outside(V x) noexcept {
-        const KeyedRange& r = keyed_ranges<ranges>()[i];
-        const V d = _mm256_sub_epi16(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.lo.data())));
-        return _mm256_cmpgt_epi16(d, _mm256_load_si256(reinterpret_cast<const __m256i*>(r.last_key.data())));
+    // The runs' bounds and the groups' bits are read through an address GCC cannot follow
+    // on each block where they are needed, operands of their instructions: seen as the
+    // same values on every block, forty of them would be copied to the stack on every call.
+    static TERMCOLS_FORCE_INLINE const GroupVectors* unhoisted() noexcept {
+        const GroupVectors* t = &group_vectors;
+#if defined(__GNUC__) || defined(__clang__)
+        __asm__ volatile("" : "+r"(t));
+#endif
+        return t;
     }
+    template <std::size_t i>
+    static TERMCOLS_FORCE_INLINE V corrected(const GroupVectors* t, V u, V d) noexcept {
+        constexpr int c = unit_groups.runs[i].correction;
+        static_assert(c == 1 || c == -1 || c == -2);
+        const V m = inside(u, t->runs[i]);
+        if constexpr (c == 1) return _mm256_sub_epi16(d, m);
+        else if constexpr (c == -1) return _mm256_add_epi16(d, m);
+        else return _mm256_add_epi16(_mm256_add_epi16(d, m), m);
+    }
+    template <std::size_t first, std::size_t... I>
+    static TERMCOLS_FORCE_INLINE V group_runs(const GroupVectors* t, V u, V d, std::index_sequence<I...>) noexcept {
+        ((d = corrected<first + I>(t, u, d)), ...);
+        return d;
+    }
+    template <std::size_t g>
+    static TERMCOLS_FORCE_INLINE V group(const GroupVectors* t, V u, V d, V bits) noexcept {
+        constexpr std::size_t first = unit_groups.group_start[g], count = unit_groups.group_start[g + 1] - first;
+        if (_mm256_testz_si256(bits, at(t->bit[g].data()))) return d;
+        return group_runs<first>(t, u, d, std::make_index_sequence<count>{});
+    }
+    template <std::size_t first, std::size_t... G>
+    static TERMCOLS_FORCE_INLINE V groups(const GroupVectors* t, V u, V d, V bits, std::index_sequence<G...>) noexcept {
+        ((d = group<first + G>(t, u, d, bits)), ...);
+        return d;
+    }
+    static TERMCOLS_FORCE_INLINE V deltas(V u) noexcept {
+        const GroupVectors& t = group_vectors;
+        V d = _mm256_sub_epi16(_mm256_setzero_si256(), inside(u, t.wide));
+        const V bits = _mm256_and_si256(
+            _mm256_shuffle_epi8(at(t.high.data()), _mm256_srli_epi16(u, 12)),
+            _mm256_shuffle_epi8(at(t.low.data()), _mm256_and_si256(_mm256_srli_epi16(u, 7), at(t.nibble.data()))));
+        if (_mm256_testz_si256(bits, at(t.any.data()))) return d;
+        constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
+        const GroupVectors* r = unhoisted();
+        d = groups<0>(r, u, d, bits, std::make_index_sequence<hot>{});
+        if (_mm256_testz_si256(bits, at(r->cold.data()))) return d;
+        return groups<hot>(r, u, d, bits, std::make_index_sequence<cold>{});
+    }
+
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm256_set1_epi16(static_cast<short>(k)); }
     static TERMCOLS_FORCE_INLINE V tail_mask16(Offset rest) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail_mask_at(lanes, rest)));
@@ -137,14 +182,16 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m128i load128(const std::uint8_t* q) noexcept {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     }
-    // The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>.
+    // The ordinal of each 32-bit lane of the bytes of a 3-byte sequence, as Utf8Form<3>:
+    // the fields masked, then joined by two multiply-adds (lead * 64 + second, then that
+    // * 64 + third).
     static TERMCOLS_FORCE_INLINE __m256i three_ordinals(__m256i w) noexcept {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
-                                               _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
-                               _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
+        const __m256i fields = _mm256_and_si256(w, _mm256_set1_epi32(0x003F3F0F));
+        const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x00010140));  // bytes 64, 1, 1, 0
+        return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010040));                    // words 64, 1
     }
 
-    // The 16 characters from p (48 bytes) as flipped units, in the lane order of the
+    // The 16 characters from p (48 bytes) as units, in the lane order of the
     // pack (characters 0-3, 8-11, 4-7, 12-15), or false where one of them is not a
     // sequence of 3 bytes that decode_utf8 takes whole.
     static TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m256i& units) noexcept {
@@ -167,7 +214,7 @@ struct Units {
                                               _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), form)),
                              _mm256_and_si256(_mm256_cmpgt_epi32(oa, below), _mm256_cmpgt_epi32(ob, below)));
         if (_mm256_movemask_epi8(ok) != -1) return false;
-        units = _mm256_xor_si256(_mm256_packus_epi32(oa, ob), _mm256_set1_epi16(-0x8000));
+        units = _mm256_packus_epi32(oa, ob);
         return true;
     }
     // All ones in the lanes of the last k characters of a block (0 < k < 16).

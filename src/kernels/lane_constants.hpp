@@ -1,7 +1,8 @@
-// The ranges' bounds as whole vectors of 16-bit lanes, kept in memory in a unit of
-// their own (lane_constants.cpp), so that the x86 kernels read each bound as one
-// operand from memory: with the values in sight, GCC builds every one of forty
-// constants in registers again on each block, three instructions each.
+// The ranges' bounds and the unit groups' tables as whole vectors of 16-bit lanes, kept
+// in memory in a unit of their own (lane_constants.cpp), so that the x86 kernels read
+// each as one operand from memory: with the values in sight, GCC builds every one of
+// forty constants in registers again on each block, three instructions each, or copies
+// them to the stack on every call.
 #pragma once
 
 #include <array>
@@ -46,6 +47,51 @@ inline constexpr auto tail_mask_source = [] {
 inline const std::int16_t* tail_mask_at(int lanes, std::ptrdiff_t rest) noexcept {
     return tail_mask_source.data() + max_unit_lanes - static_cast<std::size_t>(lanes) + rest;
 }
+
+// A range of units, lo .. hi, for lanes as they are: x - (hi + 1), flipped, is above
+// `above` exactly where x lies inside (x - hi - 1 is then among the top hi - lo + 1
+// values of 16 bits), so that one subtract and one signed compare give all ones inside.
+struct LaneRange {
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> sub;
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> above;
+};
+
+constexpr LaneRange lane_range(std::uint32_t lo, std::uint32_t hi) {
+    LaneRange r{};
+    r.sub.fill(static_cast<std::uint16_t>((hi + 1 + 0x8000) & 0xFFFF));
+    r.above.fill(static_cast<std::uint16_t>((0xFFFF - (hi - lo + 1)) ^ 0x8000));
+    return r;
+}
+
+// unit_groups (chars/width.hpp) as vectors: the nibble tables in each 128-bit half (a
+// byte shuffle looks up within its half), the masks that pick a lane's group bits, and
+// the base span and the runs as ranges.
+struct GroupVectors {
+    alignas(32) std::array<std::uint8_t, 2 * 16> high, low;
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> nibble;  // 0x000F
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> any;     // every group's bit
+    alignas(32) std::array<std::uint16_t, max_unit_lanes> cold;    // the cold groups' bits
+    alignas(32) std::array<std::array<std::uint16_t, max_unit_lanes>, UnitGroups::max_groups> bit;
+    LaneRange wide;
+    std::array<LaneRange, UnitGroups::max_runs> runs;
+};
+
+constexpr GroupVectors group_vectors_of(const UnitGroups& t) {
+    GroupVectors v{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        v.high[i] = t.high[i % 16];
+        v.low[i] = t.low[i % 16];
+    }
+    v.nibble.fill(0x000F);
+    v.any.fill(static_cast<std::uint16_t>((1u << t.groups) - 1));
+    v.cold.fill(t.cold_bits);
+    for (std::size_t g = 0; g < UnitGroups::max_groups; ++g) v.bit[g].fill(static_cast<std::uint16_t>(1u << g));
+    v.wide = lane_range(std::uint32_t{t.wide_first} << 8, std::uint32_t{t.wide_last} << 8 | 0xFF);
+    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) v.runs[i] = lane_range(t.runs[i].first, t.runs[i].last);
+    return v;
+}
+
+extern const GroupVectors group_vectors;
 
 extern const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide;
 extern const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide;

@@ -27,10 +27,11 @@ struct Bytes {
     }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm_setzero_si128(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm_or_si128(a, b); }
-    // x - lo <= span, unsigned: the minimum leaves such a byte unchanged.
+    // x - lo <= span, unsigned: x - lo, flipped (x less lo ^ 0x80), below span + 1 flipped,
+    // one signed compare (span < 128).
     static TERMCOLS_FORCE_INLINE V in_range(V x, std::uint8_t lo, std::uint8_t span) noexcept {
-        const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(lo)));
-        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(span))), d);
+        const V d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(lo ^ 0x80)));
+        return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>((span + 1) ^ 0x80)), d);
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
