@@ -669,7 +669,11 @@ void check_every_ordinal() {
 // Every ordinal as UTF-8, of every length (surrogates, and the 4-byte forms above
 // U+10FFFF that the decoder takes, now and then), in windows of 40 characters against a
 // plain search of the rows; a letter after every seventh character moves the leads
-// through every offset of a block.
+// through every offset of a block. The column search over the same windows, against
+// the first character whose column passes pref_col found in the sums of the rows'
+// widths: a column one before, at and one after the start of a character that moves
+// through the window, and the window's width and one less, with the window's end at
+// its last character's end and one byte before it (inside that character).
 void check_every_ordinal_utf8() {
     std::vector<std::uint8_t> bytes;
     std::vector<Offset> starts;
@@ -693,6 +697,26 @@ void check_every_ordinal_utf8() {
             const Offset want = widths[i + window] - widths[i];
             ++checks;
             if (got != want) fail(*k, "every ordinal", "utf8", s, e, got, want);
+            // The characters from i taken while the column stays at or below pref.
+            const auto taken = [&](Offset pref) {
+                std::size_t m = i;
+                while (m < i + window && widths[m + 1] - widths[i] <= pref) ++m;
+                return ColumnPos{starts[m] - s, widths[m] - widths[i]};
+            };
+            const Offset at = widths[i + i % window] - widths[i];
+            for (const Offset pref : {at - 1, at, at + 1, want - 1, want}) {
+                if (pref < 0) continue;
+                const ColumnPos expect = taken(pref);
+                for (const Offset stop : {e, e - 1}) {
+                    if (stop == e - 1 && (stop <= starts[i + window - 1] || stop <= s)) continue;
+                    const ColumnPos found = k->text_pos_for_col_utf8(g.data() + s, g.size() - s, stop - s, pref);
+                    ++checks;
+                    if (!(found == expect)) {
+                        fail(*k, "every ordinal, search pos", "utf8", s, stop, found.pos, expect.pos);
+                        fail(*k, "every ordinal, search col", "utf8", s, stop, found.col, expect.col);
+                    }
+                }
+            }
         }
 }
 

@@ -109,6 +109,7 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
 // below pref_col: then the plain walk would have taken each of its characters too.
 TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset end,
                                                         Offset pref_col) noexcept {
+    if (ColumnPos found; utf8_blocks_search(text, count, end, pref_col, found)) return found;
     Offset col = 0, pos = 0;
     const auto finish = [&](auto walk) {
         const ColumnPos rest = walk(text + pos, count - pos, end - pos, pref_col - col);
