@@ -201,7 +201,8 @@ struct Units {
     // The lanes in the order of their characters: each character's lane in the pack.
     alignas(64) static constexpr auto char_lanes = [] {
         std::array<std::int16_t, 32> a{};
-        for (int lane = 0; lane < 32; ++lane) a[static_cast<std::size_t>(lane_chars[lane])] = static_cast<std::int16_t>(lane);
+        for (int lane = 0; lane < 32; ++lane)
+            a[static_cast<std::size_t>(lane_chars[lane])] = static_cast<std::int16_t>(lane);
         return a;
     }();
     static TERMCOLS_FORCE_INLINE V three_in_order(V v) noexcept {
@@ -275,10 +276,10 @@ struct Units {
         // ends inside: the walk decodes those alone.
         const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
         const std::uint64_t next = longer >> 63 | past_two >> 62 | four >> 61;
-        std::uint64_t err = (cont & in_text & ~wanted) | (wanted & ~cont) | (next & ~(continuations(x3) >> 61)) |
-                            (multi & ~longer) | _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>()) |
-                            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte<0xE0>()), x1,
-                                                        byte<0xA0>());
+        std::uint64_t err =
+            (cont & in_text & ~wanted) | (wanted & ~cont) | (next & ~(continuations(x3) >> 61)) | (multi & ~longer) |
+            _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>()) |
+            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte<0xE0>()), x1, byte<0xA0>());
         if (four != 0)
             err |= _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<0xF0>()), x1, byte<0x90>()) |
                    supplementary_edge(four, x, x1, x2);

@@ -28,8 +28,8 @@ namespace {
 
 // Every kernel compiled in, the scalar reference first and the one chosen by default
 // (the fastest where its features are) last: the AVX-512 kernel needs VBMI and VBMI2
-// (and BMI2, which every such processor has), which mark the processors that run 512-bit code at full speed (Ice Lake and later,
-// Zen 4 and later); one with AVX-512 but not those (Skylake's class) runs the AVX2 kernel.
+// (and BMI2, which every such processor has), which mark the processors that run 512-bit code at full speed (Ice Lake
+// and later, Zen 4 and later); one with AVX-512 but not those (Skylake's class) runs the AVX2 kernel.
 constexpr auto compiled_in = std::to_array<const Kernel*>({
     &scalar::kernel, &words::kernel,
 #if TERMCOLS_HAVE_SSE2

@@ -124,8 +124,8 @@ struct Utf8Chars {
 // width 2 and 0, and deposit(bits, mask), the low bits of bits moved in order to the set
 // bits of mask (those in d's order to their leads' lanes).
 template <class U>
-concept Utf8Blocks = UnitLookup<U> && requires(const std::uint8_t* p, Offset n, std::uint64_t& carry,
-                                               Utf8Chars<U>& c, typename U::V d, std::uint64_t m) {
+concept Utf8Blocks = UnitLookup<U> &&
+    requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, Utf8Chars<U>& c, typename U::V d, std::uint64_t m) {
     { U::utf8_block(p, n, n, carry, c) } -> std::same_as<bool>;
     { U::wide_lanes(d) } -> std::same_as<std::uint32_t>;
     { U::zero_lanes(d) } -> std::same_as<std::uint32_t>;

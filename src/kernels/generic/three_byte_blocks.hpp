@@ -87,8 +87,8 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* t
             if (w > r) {
                 const V in_order = Units::three_in_order(d);
                 Offset before = 0;
-                const Offset lane =
-                    stop_lane(~Units::zero_lanes(in_order) & low_bits(three_chars), Units::wide_lanes(in_order), r, before);
+                const Offset lane = stop_lane(~Units::zero_lanes(in_order) & low_bits(three_chars),
+                                              Units::wide_lanes(in_order), r, before);
                 pos = p + 3 * lane;
                 col += before;
                 stop = true;

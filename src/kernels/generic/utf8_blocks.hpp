@@ -111,9 +111,9 @@ static TERMCOLS_FORCE_INLINE Offset stop_lane(std::uint64_t ones, std::uint64_t 
     const std::uint64_t low = Units::deposit(ones, first) | Units::deposit(twos, ~first);
     const int in_low = std::popcount(low);
     const int bit = r < in_low ? platform::lowest_bit(Units::deposit(std::uint64_t{1} << r, low))
-                               : 64 + platform::lowest_bit(Units::deposit(
-                                          std::uint64_t{1} << (r - in_low),
-                                          Units::deposit(ones >> 32, first) | Units::deposit(twos >> 32, ~first)));
+                               : 64 + platform::lowest_bit(Units::deposit(std::uint64_t{1} << (r - in_low),
+                                                                          Units::deposit(ones >> 32, first) |
+                                                                              Units::deposit(twos >> 32, ~first)));
     before = r - (bit & 1);
     return bit / 2;
 }
@@ -146,12 +146,12 @@ static TERMCOLS_FORCE_INLINE ColumnPos utf8_blocks_search(const std::uint8_t* te
         }
         TERMCOLS_FORCE_INLINE bool block(Offset base, const Chars& c) noexcept {
             const std::uint32_t wide = Units::wide_lanes(c.d), zero = Units::zero_lanes(c.d);
-            const Offset r = pref_col - col, w = std::popcount(c.lead) - std::popcount(c.zero) +
-                                                 std::popcount(wide) - std::popcount(zero);
+            const Offset r = pref_col - col,
+                         w = std::popcount(c.lead) - std::popcount(c.zero) + std::popcount(wide) - std::popcount(zero);
             if (w <= r) return col += w, true;
             Offset before = 0;
-            const Offset lane = stop_lane(c.lead & ~c.zero & ~Units::deposit(zero, c.multi),
-                                          Units::deposit(wide, c.multi), r, before);
+            const Offset lane =
+                stop_lane(c.lead & ~c.zero & ~Units::deposit(zero, c.multi), Units::deposit(wide, c.multi), r, before);
             stop = {base + lane, col + before};
             return false;
         }
