@@ -272,38 +272,36 @@ struct Units {
         // block must be one exactly where one is wanted (a lead without the
         // continuations it wants, or one where no lead wants it, before end), and so
         // must the bytes past it that its last lead wants. Also bytes no sequence starts
-        // with, overlong forms, and the page of ordinals above U+FFFF that the wide range
-        // ends inside: the walk decodes those alone.
+        // with and overlong forms of 2 bytes here, those of 3 and 4 bytes and the page
+        // of ordinals above U+FFFF that the wide range ends inside from their units: the
+        // walk decodes those alone.
         const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
         const std::uint64_t next = longer >> 63 | past_two >> 62 | four >> 61;
-        std::uint64_t err =
-            (cont & in_text & ~wanted) | (wanted & ~cont) | (next & ~(continuations(x3) >> 61)) | (multi & ~longer) |
-            _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>()) |
-            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte<0xE0>()), x1, byte<0xA0>());
-        if (four != 0)
-            err |= _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<0xF0>()), x1, byte<0x90>()) |
-                   supplementary_edge(four, x, x1, x2);
+        const std::uint64_t err = (cont & in_text & ~wanted) | (wanted & ~cont) | (next & ~(continuations(x3) >> 61)) |
+                                  (multi & ~longer) | _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>());
         if (err != 0) return false;
-        c.tail = std::popcount(wanted & ~in_text) + std::popcount(next);
-        carry = next;
-        c.lead = lead;
-        c.ascii = lead & ~multi;
         if (past_two == 0) {
             // Characters of 2 bytes alone, below U+0800, where widths are 1 or 0: each a
             // bit of a table, found in its lead's lane with no compress and no words.
             c.multi = 0;
             c.zero = two_byte_zero(x, x1) & two;
             c.d = _mm512_setzero_si512();
-            return true;
+        } else {
+            // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
+            __mmask32 bad = 0;
+            c.d = utf8_deltas(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
+                              _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
+                              _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)),
+                              static_cast<__mmask32>(_pext_u64(past_two, multi)),
+                              static_cast<__mmask32>(_pext_u64(four, multi)), bad);
+            if (bad != 0) return false;
+            c.multi = multi;
+            c.zero = 0;
         }
-        // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
-        c.multi = multi;
-        c.zero = 0;
-        c.d = utf8_deltas(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
-                          _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
-                          _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)),
-                          static_cast<__mmask32>(_pext_u64(past_two, multi)),
-                          static_cast<__mmask32>(_pext_u64(four, multi)));
+        c.tail = std::popcount(wanted & ~in_text) + std::popcount(next);
+        carry = next;
+        c.lead = lead;
+        c.ascii = lead & ~multi;
         return true;
     }
     static TERMCOLS_FORCE_INLINE std::uint32_t wide_lanes(V d) noexcept {
@@ -349,20 +347,12 @@ struct Units {
     static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
                                    wide_hi_page = termcols::supplementary_wide.hi >> 6;
     static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
-    static TERMCOLS_FORCE_INLINE std::uint64_t supplementary_edge(std::uint64_t four, __m512i x, __m512i x1,
-                                                                  __m512i x2) noexcept {
-        if constexpr ((termcols::supplementary_wide.hi + 1) % 64 == 0) return 0;
-        return _mm512_mask_cmpeq_epi8_mask(
-            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<(0xF0 | wide_hi_page >> 12)>()), x1,
-                                        byte<(0x80 | (wide_hi_page >> 6 & 0x3F))>()),
-            x2, byte<(0x80 | (wide_hi_page & 0x3F))>());
-    }
     // The widths less 1 of well-formed characters from their leads and the two bytes
     // after them (a lead of 0 gives U+0000, of delta 0), m3 the lanes of 3 bytes or more
     // and m4 those of 4: the units of 1 to 3 bytes looked up, those of 4 bytes by the
     // page of 64 ordinals they lie in.
-    static TERMCOLS_FORCE_INLINE V utf8_deltas(__m256i lead, __m256i second, __m256i third, __mmask32 m3,
-                                               __mmask32 m4) noexcept {
+    static TERMCOLS_FORCE_INLINE V utf8_deltas(__m256i lead, __m256i second, __m256i third, __mmask32 m3, __mmask32 m4,
+                                               __mmask32& bad) noexcept {
         const __m512i b0 = _mm512_cvtepu8_epi16(lead), b1 = _mm512_cvtepu8_epi16(second),
                       b2 = _mm512_cvtepu8_epi16(third);
         const __m512i low1 = _mm512_and_si512(b1, word<0x3F>());
@@ -373,6 +363,12 @@ struct Units {
         const __m512i page = _mm512_or_si512(_mm512_and_si512(high, word<0x7000>()), low2);
         const __mmask32 wide4 = _mm512_mask_cmple_epu16_mask(m4, _mm512_sub_epi16(page, word<wide_lo_page>()),
                                                              word<wide_hi_page - wide_lo_page>());
+        // Below U+0800 in 3 bytes, below U+10000 in 4 (its page below 0x400), or in the
+        // page of two widths.
+        bad = _mm512_mask_cmplt_epu16_mask(m3 & ~m4, u, word<0x800>()) |
+              _mm512_mask_cmplt_epu16_mask(m4, page, word<0x400>());
+        if constexpr ((termcols::supplementary_wide.hi + 1) % 64 != 0)
+            bad |= _mm512_mask_cmpeq_epi16_mask(m4, page, word<wide_hi_page>());
         return _mm512_mask_mov_epi16(deltas(u), m4, _mm512_maskz_mov_epi16(wide4, word<1>()));
     }
 };
