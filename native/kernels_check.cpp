@@ -720,6 +720,42 @@ void check_every_ordinal_utf8() {
         }
 }
 
+// Every byte of 0x80 and above followed by every byte, between 3-byte characters (so
+// that a block of them is compressed into units) and at either end of the text, against
+// the scalar walk: the bytes no sequence starts with, leads cut short, overlong forms.
+void check_byte_pairs() {
+    for (std::uint32_t b = 0x80; b <= 0xFF; ++b)
+        for (std::uint32_t f = 0; f <= 0xFF; ++f)
+            for (const int place : {0, 1, 2}) {
+                std::vector<std::uint8_t> text;
+                if (place != 0) encode(text, 0x65E5);
+                text.push_back(static_cast<std::uint8_t>(b));
+                text.push_back(static_cast<std::uint8_t>(f));
+                if (place != 2) {
+                    encode(text, 0x672C);
+                    while (text.size() < 70) text.push_back('a');
+                }
+                const Guarded<std::uint8_t> g(text);
+                const Offset n = g.size();
+                const Offset want = kernels::scalar::text_width_utf8(g.data(), n, n);
+                for (const Kernel* k : checked_kernels()) {
+                    const Offset got = k->text_width_utf8(g.data(), n, n);
+                    ++checks;
+                    if (got != want) fail(*k, "byte pair", "utf8", b, f, got, want);
+                    for (const Offset pref : {Offset{0}, Offset{1}, Offset{2}, Offset{3}, want - 1}) {
+                        if (pref < 0) continue;
+                        const ColumnPos found = k->text_pos_for_col_utf8(g.data(), n, n, pref);
+                        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(g.data(), n, n, pref);
+                        ++checks;
+                        if (!(found == plain)) {
+                            fail(*k, "byte pair, search pos", "utf8", b, f, found.pos, plain.pos);
+                            fail(*k, "byte pair, search col", "utf8", b, f, found.col, plain.col);
+                        }
+                    }
+                }
+            }
+}
+
 // Runs longer than the lanes count before they are summed (255 blocks of bytes, 32767
 // of 16-bit lanes), all of one width-changing kind, so that every lane moves each block.
 void check_long_runs(Gen& gen) {
@@ -924,6 +960,7 @@ int main(int argc, char** argv) {
     check_every_ordinal();
     check_every_ordinal_utf8();
     check_utf8_forms();
+    check_byte_pairs();
     check_long_runs(gen);
     check_small_budgets(gen);
     for (long r = 0; r < rounds; ++r) {

@@ -302,6 +302,7 @@ struct Units {
         carry = next;
         c.lead = lead;
         c.ascii = lead & ~multi;
+        c.zero |= ascii_zero_bits(x, c.ascii);
         return true;
     }
     static TERMCOLS_FORCE_INLINE std::uint32_t wide_lanes(V d) noexcept {
@@ -312,6 +313,17 @@ struct Units {
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t deposit(std::uint64_t bits, std::uint64_t mask) noexcept {
         return _pdep_u64(bits, mask);
+    }
+    // The ASCII bytes of width 0 as all ones, a table of 128 bytes that one permute looks
+    // up, and the lanes of those among the ascii leads.
+    alignas(64) static constexpr auto ascii_zero = [] {
+        std::array<std::uint8_t, 128> t{};
+        for (std::int32_t o = 0; o < 128; ++o) t[static_cast<std::size_t>(o)] = lookup_width(o) == 0 ? 0xFF : 0;
+        return t;
+    }();
+    static TERMCOLS_FORCE_INLINE std::uint64_t ascii_zero_bits(__m512i x, std::uint64_t ascii) noexcept {
+        const __m512i z = _mm512_permutex2var_epi8(opaque(ascii_zero.data()), x, opaque(ascii_zero.data() + 64));
+        return _mm512_mask_test_epi8_mask(ascii, z, z);
     }
     // The ordinals below U+0800 of width 0, a bit each (bit o % 8 of byte o / 8), and the
     // byte lanes' bit of each of their low three bits.

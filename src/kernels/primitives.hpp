@@ -103,9 +103,9 @@ concept UnitLookup = UnitPrimitives<U> && requires(typename U::V v) {
 
 // A block of UTF-8's characters, as utf8_block gives them: the lanes of their leads
 // (those before lead_end), of the leads of one byte among them, of the leads whose widths
-// less 1 are d's lanes in their order (multi), and of the other leads of 2 bytes or more
-// of width 0 (zero); tail, the bytes from lead_end on that continue the block's last
-// character, into the next block too.
+// less 1 are d's lanes in their order (multi), and of the other leads of width 0 (zero);
+// tail, the bytes from lead_end on that continue the block's last character, into the
+// next block too.
 template <class U>
 struct Utf8Chars {
     typename U::V d;

@@ -45,7 +45,6 @@ static TERMCOLS_FORCE_INLINE bool utf8_blocks(const std::uint8_t* text, Offset c
         }
         Chars c;
         if (Units::utf8_block(text + base, readable, lead_end, carry, c)) {
-            c.zero |= zero_bits<B>(x) & c.ascii;
             if (!walk.block(base, c)) return false;
             after = base + lead_end + c.tail;
             continue;
