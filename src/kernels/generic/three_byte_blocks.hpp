@@ -65,18 +65,18 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* te
 }
 
 // The same blocks, each taken only when the column after it stays at or below pref_col.
-// Where the kernel finds the stop inside a block (Utf8Blocks, its characters in order
-// by three_in_order), the first block that passes pref_col is where the search ends:
-// stop gets true and pos the lead of the character that passes it. Elsewhere none is
-// tried when less than a block's characters' columns are left: the characters one by
-// one reach the stop sooner than a block measured and thrown away.
+// None is tried when less than a block's characters' columns are left: the characters
+// one by one reach the stop sooner than a block measured. Where the kernel finds the
+// stop inside a block (Utf8Blocks, its characters in order by three_in_order), the
+// first block that passes pref_col is where the search ends: stop gets true and pos
+// the lead of the character that passes it.
 static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end,
                                                            Offset& pos, Offset& col, Offset pref_col,
                                                            bool& stop) noexcept {
     constexpr bool stops_inside = Utf8Blocks<Units> && requires(V v) {
         { Units::three_in_order(v) } -> std::same_as<V>;
     };
-    if ((!stops_inside && pref_col - col < three_chars) || !three_block_at(text, count, end, pos)) return false;
+    if (pref_col - col < three_chars || !three_block_at(text, count, end, pos)) return false;
     Offset p = pos;
     V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {

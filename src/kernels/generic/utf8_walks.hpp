@@ -104,41 +104,17 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
     return sum;
 }
 
-// A budget of fewer columns than this from a 3-byte character (of 2 columns, as CJK
-// text has most) ends within a few characters: those in the first 64 bytes are taken
-// one at a time, as the walk between blocks takes them, so that no block is measured
-// for them.
-inline constexpr Offset few_columns = 16;
-
-// The search where the kernel measures blocks of UTF-8 (Utf8Blocks): a small budget
-// first character by character, then the blocks from where that stops without an
-// answer.
-template <class U = Units>
-TERMCOLS_FORCE_INLINE ColumnPos small_budget_then_blocks(const std::uint8_t* text, Offset count, Offset end,
-                                                         Offset pref_col) noexcept {
-    Offset pos = 0, col = 0;
-    if (pref_col < few_columns && (text[0] & 0xF0) == 0xE0) {
-        const bool took = utf8_mixed(
-            text, count, end < 64 ? end : 64, pos,
-            [&](int w) {
-                if (w > pref_col - col) return false;
-                col += w;
-                return true;
-            },
-            [](Offset&) { return false; });
-        if (!took || pos >= end) return {pos, col};
-    }
-    ColumnPos found{};
-    utf8_blocks_search(text + pos, count - pos, end - pos, pref_col - col, found);
-    return {pos + found.pos, col + found.col};
-}
+// A budget of fewer columns than this ends within a few characters: where the kernel
+// measures blocks of UTF-8 (Utf8Blocks), the walk below takes them one at a time, as
+// the kernels of shorter blocks do, sooner than a block of 64 bytes is measured.
+inline constexpr Offset few_columns = 32;
 
 // The same characters taken while the column stays at or below pref_col; pos is the
 // offset reached. A block is taken whole only when the column after it stays at or
 // below pref_col: then the plain walk would have taken each of its characters too.
 TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset end,
                                                         Offset pref_col) noexcept {
-    if constexpr (Utf8Blocks<Units>) return small_budget_then_blocks(text, count, end, pref_col);
+    if (ColumnPos found; pref_col >= few_columns && utf8_blocks_search(text, count, end, pref_col, found)) return found;
     Offset col = 0, pos = 0;
     const auto finish = [&](auto walk) {
         const ColumnPos rest = walk(text + pos, count - pos, end - pos, pref_col - col);

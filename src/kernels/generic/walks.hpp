@@ -62,7 +62,9 @@ TERMCOLS_FORCE_INLINE bool three_blocks_width(const std::uint8_t* text, Offset c
 template <class U = Units>
 TERMCOLS_FORCE_INLINE bool three_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& p,
                                                Offset& col, Offset pref_col) noexcept {
-    bool stop = false;  // only a kernel that stops inside a block, whose search does not come here
+    // Set only by a kernel that stops inside a block, which comes here with fewer columns
+    // left than a block holds: no block is tried.
+    bool stop = false;
     if constexpr (ThreeByteGather<U>)
         return UnitWalks<U>::three_byte_blocks_search(text, count, end, p, col, pref_col, stop);
     return false;
