@@ -677,7 +677,11 @@ void check_every_ordinal() {
 // Every ordinal as UTF-8, of every length (surrogates, and the 4-byte forms above
 // U+10FFFF that the decoder takes, now and then), in windows of 40 characters against a
 // plain search of the rows; a letter after every seventh character moves the leads
-// through every offset of a block.
+// through every offset of a block. The column search over the same windows, against
+// the first character whose column passes pref_col found in the sums of the rows'
+// widths: a column one before, at and one after the start of a character that moves
+// through the window, and the window's width and one less, with the window's end at
+// its last character's end and one byte before it (inside that character).
 void check_every_ordinal_utf8() {
     std::vector<std::uint8_t> bytes;
     std::vector<Offset> starts;
@@ -701,7 +705,63 @@ void check_every_ordinal_utf8() {
             const Offset want = widths[i + window] - widths[i];
             ++checks;
             if (got != want) fail(*k, "every ordinal", "utf8", s, e, got, want);
+            // The characters from i taken while the column stays at or below pref.
+            const auto taken = [&](Offset pref) {
+                std::size_t m = i;
+                while (m < i + window && widths[m + 1] - widths[i] <= pref) ++m;
+                return ColumnPos{starts[m] - s, widths[m] - widths[i]};
+            };
+            const Offset at = widths[i + i % window] - widths[i];
+            for (const Offset pref : {at - 1, at, at + 1, want - 1, want}) {
+                if (pref < 0) continue;
+                const ColumnPos expect = taken(pref);
+                for (const Offset stop : {e, e - 1}) {
+                    if (stop == e - 1 && (stop <= starts[i + window - 1] || stop <= s)) continue;
+                    const ColumnPos found = k->text_pos_for_col_utf8(g.data() + s, g.size() - s, stop - s, pref);
+                    ++checks;
+                    if (!(found == expect)) {
+                        fail(*k, "every ordinal, search pos", "utf8", s, stop, found.pos, expect.pos);
+                        fail(*k, "every ordinal, search col", "utf8", s, stop, found.col, expect.col);
+                    }
+                }
+            }
         }
+}
+
+// Every byte of 0x80 and above followed by every byte, between 3-byte characters (so
+// that a block of them is compressed into units) and at either end of the text, against
+// the scalar walk: the bytes no sequence starts with, leads cut short, overlong forms.
+void check_byte_pairs() {
+    for (std::uint32_t b = 0x80; b <= 0xFF; ++b)
+        for (std::uint32_t f = 0; f <= 0xFF; ++f)
+            for (const int place : {0, 1, 2}) {
+                std::vector<std::uint8_t> text;
+                if (place != 0) encode(text, 0x65E5);
+                text.push_back(static_cast<std::uint8_t>(b));
+                text.push_back(static_cast<std::uint8_t>(f));
+                if (place != 2) {
+                    encode(text, 0x672C);
+                    while (text.size() < 70) text.push_back('a');
+                }
+                const Guarded<std::uint8_t> g(text);
+                const Offset n = g.size();
+                const Offset want = kernels::scalar::text_width_utf8(g.data(), n, n);
+                for (const Kernel* k : checked_kernels()) {
+                    const Offset got = k->text_width_utf8(g.data(), n, n);
+                    ++checks;
+                    if (got != want) fail(*k, "byte pair", "utf8", b, f, got, want);
+                    for (const Offset pref : {Offset{0}, Offset{1}, Offset{2}, Offset{3}, want - 1}) {
+                        if (pref < 0) continue;
+                        const ColumnPos found = k->text_pos_for_col_utf8(g.data(), n, n, pref);
+                        const ColumnPos plain = kernels::scalar::text_pos_for_col_utf8(g.data(), n, n, pref);
+                        ++checks;
+                        if (!(found == plain)) {
+                            fail(*k, "byte pair, search pos", "utf8", b, f, found.pos, plain.pos);
+                            fail(*k, "byte pair, search col", "utf8", b, f, found.col, plain.col);
+                        }
+                    }
+                }
+            }
 }
 
 // Runs longer than the lanes count before they are summed (255 blocks of bytes, 32767
@@ -908,6 +968,7 @@ int main(int argc, char** argv) {
     check_every_ordinal();
     check_every_ordinal_utf8();
     check_utf8_forms();
+    check_byte_pairs();
     check_long_runs(gen);
     check_small_budgets(gen);
     for (long r = 0; r < rounds; ++r) {

@@ -104,7 +104,7 @@ def test_the_module_runs_every_kernel_the_processor_has():
     expected = {"scalar", "words"}
     if machine in ("x86_64", "amd64"):
         expected |= {"sse2"} | ({"avx2"} if "avx2" in flags else set())
-        if {"avx512f", "avx512bw", "avx512vl", "avx512vbmi", "avx512_vbmi2", "popcnt"} <= flags:
+        if {"avx512f", "avx512bw", "avx512vl", "avx512vbmi", "avx512_vbmi2", "popcnt", "bmi2"} <= flags:
             expected.add("avx512")
     elif machine in ("aarch64", "arm64"):
         expected.add("neon")

@@ -26,10 +26,10 @@
 #endif
 
 #define TERMCOLS_KERNEL_NAME avx512
-#define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt"
+#define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt,bmi2"
 #include "kernels/kernel_begin.hpp"
 
-inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature | vbmi2_feature;
+inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature | vbmi2_feature | bmi2_feature;
 namespace shorter = avx2;
 
 struct Bytes {
@@ -198,6 +198,16 @@ struct Units {
         }
         return a;
     }();
+    // The lanes in the order of their characters: each character's lane in the pack.
+    alignas(64) static constexpr auto char_lanes = [] {
+        std::array<std::int16_t, 32> a{};
+        for (int lane = 0; lane < 32; ++lane)
+            a[static_cast<std::size_t>(lane_chars[lane])] = static_cast<std::int16_t>(lane);
+        return a;
+    }();
+    static TERMCOLS_FORCE_INLINE V three_in_order(V v) noexcept {
+        return _mm512_permutexvar_epi16(_mm512_load_si512(char_lanes.data()), v);
+    }
     // All ones in the lanes of the last k characters of a block (0 < k < 32).
     static TERMCOLS_FORCE_INLINE V last_three_chars(Offset k) noexcept {
         const __m512i index = _mm512_loadu_si512(lane_chars.data());
@@ -234,12 +244,21 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m512i byte() noexcept {
         return opaque(bytes_of<b>.data());
     }
+    template <std::uint32_t value>
+    alignas(64) static constexpr std::array<std::uint16_t, 32> words_of = [] {
+        std::array<std::uint16_t, 32> a{};
+        a.fill(static_cast<std::uint16_t>(value));
+        return a;
+    }();
+    template <std::uint32_t w>
+    static TERMCOLS_FORCE_INLINE __m512i word() noexcept {
+        return opaque(words_of<w>.data());
+    }
     static TERMCOLS_FORCE_INLINE std::uint64_t continuations(__m512i x) noexcept {
         return _mm512_cmplt_epi8_mask(x, byte<0xC0>());  // 0x80..0xBF, as signed bytes
     }
     static TERMCOLS_FORCE_INLINE bool utf8_block(const std::uint8_t* p, Offset readable, Offset lead_end,
-                                                 std::uint64_t& carry, V& d, Offset& chars,
-                                                 std::uint64_t& ascii) noexcept {
+                                                 std::uint64_t& carry, Utf8Chars<Units>& c) noexcept {
         const __m512i x = bytes_from(p, readable, 0), x1 = bytes_from(p, readable, 1), x2 = bytes_from(p, readable, 2),
                       x3 = bytes_from(p, readable, 3);
         const std::uint64_t in_text = low_bits(static_cast<int>(lead_end));
@@ -248,34 +267,63 @@ struct Units {
         const std::uint64_t three = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF0>()), byte<0xE0>());
         const std::uint64_t four = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF8>()), byte<0xF0>());
         const std::uint64_t longer = two | three | four, past_two = three | four;
-        // A continuation where no lead wants one, a lead without the continuations it
-        // wants, bytes no sequence starts with, overlong forms, and the page of ordinals
-        // above U+FFFF that the wide range ends inside: the walk decodes those alone.
-        const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
-        const std::uint64_t err =
-            (cont & in_text & ~wanted) | (longer & ~continuations(x1)) | (past_two & ~continuations(x2)) |
-            (four & ~continuations(x3)) | _mm512_mask_cmpge_epu8_mask(lead, x, byte<0xF8>()) |
-            _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>()) |
-            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(three, x, byte<0xE0>()), x1, byte<0xA0>()) |
-            _mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<0xF0>()), x1, byte<0x90>()) |
-            supplementary_edge(four, x, x1, x2);
-        if (err != 0) return false;
-        carry = longer >> 63 | past_two >> 62 | four >> 61;  // the wanted bytes past the block
         const std::uint64_t multi = lead & _mm512_movepi8_mask(x);
-        ascii = lead & ~multi;
-        chars = platform::count_bits(multi);
+        // The continuations each lead wants, in the block and past it: every byte of the
+        // block must be one exactly where one is wanted (a lead without the
+        // continuations it wants, or one where no lead wants it, before end), and so
+        // must the bytes past it that its last lead wants. Also bytes no sequence starts
+        // with and overlong forms of 2 bytes here, those of 3 and 4 bytes and the page
+        // of ordinals above U+FFFF that the wide range ends inside from their units: the
+        // walk decodes those alone.
+        const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
+        const std::uint64_t next = longer >> 63 | past_two >> 62 | four >> 61;
+        const std::uint64_t err = (cont & in_text & ~wanted) | (wanted & ~cont) | (next & ~(continuations(x3) >> 61)) |
+                                  (multi & ~longer) | _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>());
+        if (err != 0) return false;
         if (past_two == 0) {
             // Characters of 2 bytes alone, below U+0800, where widths are 1 or 0: each a
             // bit of a table, found in its lead's lane with no compress and no words.
-            chars -= platform::count_bits(two_byte_zero(x, x1) & two);
-            d = _mm512_setzero_si512();
-            return true;
+            c.multi = 0;
+            c.zero = two_byte_zero(x, x1) & two;
+            c.d = _mm512_setzero_si512();
+        } else {
+            // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
+            __mmask32 bad = 0;
+            c.d = utf8_deltas(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
+                              _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
+                              _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)),
+                              static_cast<__mmask32>(_pext_u64(past_two, multi)),
+                              static_cast<__mmask32>(_pext_u64(four, multi)), bad);
+            if (bad != 0) return false;
+            c.multi = multi;
+            c.zero = 0;
         }
-        // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
-        d = utf8_deltas(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
-                        _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
-                        _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)));
+        c.tail = std::popcount(wanted & ~in_text) + std::popcount(next);
+        carry = next;
+        c.lead = lead;
+        c.ascii = lead & ~multi;
+        c.zero |= ascii_zero_bits(x, c.ascii);
         return true;
+    }
+    static TERMCOLS_FORCE_INLINE std::uint32_t wide_lanes(V d) noexcept {
+        return _mm512_cmpgt_epi16_mask(d, _mm512_setzero_si512());
+    }
+    static TERMCOLS_FORCE_INLINE std::uint32_t zero_lanes(V d) noexcept {
+        return _mm512_cmplt_epi16_mask(d, _mm512_setzero_si512());
+    }
+    static TERMCOLS_FORCE_INLINE std::uint64_t deposit(std::uint64_t bits, std::uint64_t mask) noexcept {
+        return _pdep_u64(bits, mask);
+    }
+    // The ASCII bytes of width 0 as all ones, a table of 128 bytes that one permute looks
+    // up, and the lanes of those among the ascii leads.
+    alignas(64) static constexpr auto ascii_zero = [] {
+        std::array<std::uint8_t, 128> t{};
+        for (std::int32_t o = 0; o < 128; ++o) t[static_cast<std::size_t>(o)] = lookup_width(o) == 0 ? 0xFF : 0;
+        return t;
+    }();
+    static TERMCOLS_FORCE_INLINE std::uint64_t ascii_zero_bits(__m512i x, std::uint64_t ascii) noexcept {
+        const __m512i z = _mm512_permutex2var_epi8(opaque(ascii_zero.data()), x, opaque(ascii_zero.data() + 64));
+        return _mm512_mask_test_epi8_mask(ascii, z, z);
     }
     // The ordinals below U+0800 of width 0, a bit each (bit o % 8 of byte o / 8), and the
     // byte lanes' bit of each of their low three bits.
@@ -311,33 +359,29 @@ struct Units {
     static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
                                    wide_hi_page = termcols::supplementary_wide.hi >> 6;
     static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
-    static TERMCOLS_FORCE_INLINE std::uint64_t supplementary_edge(std::uint64_t four, __m512i x, __m512i x1,
-                                                                  __m512i x2) noexcept {
-        if constexpr ((termcols::supplementary_wide.hi + 1) % 64 == 0) return 0;
-        return _mm512_mask_cmpeq_epi8_mask(
-            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(four, x, byte<(0xF0 | wide_hi_page >> 12)>()), x1,
-                                        byte<(0x80 | (wide_hi_page >> 6 & 0x3F))>()),
-            x2, byte<(0x80 | (wide_hi_page & 0x3F))>());
-    }
     // The widths less 1 of well-formed characters from their leads and the two bytes
-    // after them (a lead of 0 gives U+0000, of delta 0): the units of 1 to 3 bytes looked
-    // up, those of 4 bytes by the page of 64 ordinals they lie in.
-    static TERMCOLS_FORCE_INLINE V utf8_deltas(__m256i lead, __m256i second, __m256i third) noexcept {
+    // after them (a lead of 0 gives U+0000, of delta 0), m3 the lanes of 3 bytes or more
+    // and m4 those of 4: the units of 1 to 3 bytes looked up, those of 4 bytes by the
+    // page of 64 ordinals they lie in.
+    static TERMCOLS_FORCE_INLINE V utf8_deltas(__m256i lead, __m256i second, __m256i third, __mmask32 m3, __mmask32 m4,
+                                               __mmask32& bad) noexcept {
         const __m512i b0 = _mm512_cvtepu8_epi16(lead), b1 = _mm512_cvtepu8_epi16(second),
                       b2 = _mm512_cvtepu8_epi16(third);
-        const __m512i low1 = _mm512_slli_epi16(_mm512_and_si512(b1, splat(0x3F)), 6);
-        const __m512i low2 = _mm512_or_si512(low1, _mm512_and_si512(b2, splat(0x3F)));
-        const __m512i two =
-            _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 6), splat(0x7C0)), _mm512_srli_epi16(low1, 6));
-        const __m512i three = _mm512_or_si512(_mm512_slli_epi16(b0, 12), low2);
-        const __m512i page = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 12), splat(0x7000)), low2);
-        const __mmask32 m2 = _mm512_cmpge_epu16_mask(b0, splat(0xC0)), m3 = _mm512_cmpge_epu16_mask(b0, splat(0xE0)),
-                        m4 = _mm512_cmpge_epu16_mask(b0, splat(0xF0));
-        const __m512i u = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(b0, m2, two), m3, three);
-        const __mmask32 wide4 =
-            _mm512_mask_cmple_epu16_mask(m4, _mm512_sub_epi16(page, splat(static_cast<int>(wide_lo_page))),
-                                         splat(static_cast<int>(wide_hi_page - wide_lo_page)));
-        return _mm512_mask_mov_epi16(deltas(u), m4, _mm512_maskz_mov_epi16(wide4, splat(1)));
+        const __m512i low1 = _mm512_and_si512(b1, word<0x3F>());
+        const __m512i low2 = _mm512_or_si512(_mm512_slli_epi16(low1, 6), _mm512_and_si512(b2, word<0x3F>()));
+        const __m512i two = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 6), word<0x7C0>()), low1);
+        const __m512i high = _mm512_slli_epi16(b0, 12);
+        const __m512i u = _mm512_mask_mov_epi16(two, m3, _mm512_or_si512(high, low2));
+        const __m512i page = _mm512_or_si512(_mm512_and_si512(high, word<0x7000>()), low2);
+        const __mmask32 wide4 = _mm512_mask_cmple_epu16_mask(m4, _mm512_sub_epi16(page, word<wide_lo_page>()),
+                                                             word<wide_hi_page - wide_lo_page>());
+        // Below U+0800 in 3 bytes, below U+10000 in 4 (its page below 0x400), or in the
+        // page of two widths.
+        bad = _mm512_mask_cmplt_epu16_mask(m3 & ~m4, u, word<0x800>()) |
+              _mm512_mask_cmplt_epu16_mask(m4, page, word<0x400>());
+        if constexpr ((termcols::supplementary_wide.hi + 1) % 64 != 0)
+            bad |= _mm512_mask_cmpeq_epi16_mask(m4, page, word<wide_hi_page>());
+        return _mm512_mask_mov_epi16(deltas(u), m4, _mm512_maskz_mov_epi16(wide4, word<1>()));
     }
 };
 

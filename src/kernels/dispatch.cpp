@@ -27,9 +27,9 @@ namespace termcols::kernels {
 namespace {
 
 // Every kernel compiled in, the scalar reference first and the one chosen by default
-// (the fastest where its features are) last: the AVX-512 kernel needs VBMI and VBMI2,
-// which mark the processors that run 512-bit code at full speed (Ice Lake and later,
-// Zen 4 and later); one with AVX-512 but not those (Skylake's class) runs the AVX2 kernel.
+// (the fastest where its features are) last: the AVX-512 kernel needs VBMI and VBMI2
+// (and BMI2, which every such processor has), which mark the processors that run 512-bit code at full speed (Ice Lake
+// and later, Zen 4 and later); one with AVX-512 but not those (Skylake's class) runs the AVX2 kernel.
 constexpr auto compiled_in = std::to_array<const Kernel*>({
     &scalar::kernel, &words::kernel,
 #if TERMCOLS_HAVE_SSE2
@@ -88,6 +88,7 @@ std::uint32_t probe_features() noexcept {
     if ((mask & avx2_feature) != 0 && (state & 0xE6) == 0xE6 && f && bw && vl && popcnt) mask |= avx512_feature;
     if ((mask & avx512_feature) != 0 && (r[2] >> 1 & 1) != 0) mask |= vbmi_feature;
     if ((mask & avx512_feature) != 0 && (r[2] >> 6 & 1) != 0) mask |= vbmi2_feature;
+    if ((ebx >> 8 & 1) != 0) mask |= bmi2_feature;
 #endif
     return mask;
 }

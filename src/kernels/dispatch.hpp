@@ -23,6 +23,7 @@ enum Feature : std::uint32_t {
     avx512_feature = 1u << 1,  // F, BW, VL and POPCNT, with the system saving the ZMM state
     vbmi_feature = 1u << 2,    // AVX-512 VBMI (byte permutes over two vectors)
     vbmi2_feature = 1u << 3,   // AVX-512 VBMI2 (byte compress)
+    bmi2_feature = 1u << 4,    // BMI2 (bit deposit)
 };
 
 // The walks every kernel gives. Each takes a pointer to the first unit (or byte) of

@@ -101,18 +101,35 @@ concept UnitLookup = UnitPrimitives<U> && requires(typename U::V v) {
     { U::deltas(v) } -> std::same_as<typename U::V>;
 };
 
+// A block of UTF-8's characters, as utf8_block gives them: the lanes of their leads
+// (those before lead_end), of the leads of one byte among them, of the leads whose widths
+// less 1 are d's lanes in their order (multi), and of the other leads of width 0 (zero);
+// tail, the bytes from lead_end on that continue the block's last character, into the
+// next block too.
+template <class U>
+struct Utf8Chars {
+    typename U::V d;
+    std::uint64_t lead, ascii, multi, zero;
+    Offset tail;
+};
+
 // Blocks of UTF-8 turned into units where the kernel compresses bytes:
-// utf8_block(p, readable, lead_end, carry, d, chars, ascii) measures the characters
-// whose lead lies among the first lead_end (0 < lead_end <= 64) of the 64 bytes from p,
-// of which readable may be read (readable >= lead_end): ascii gets the bits of those of
-// one byte, and chars plus the sum of d's lanes the width of the others; carry the bits of the block's first bytes that
-// continue a character of the block before, those of the next block. False, with nothing changed, where one of them is
-// not a sequence of 1 to 4 bytes that decode_utf8 takes whole, or lies in the one page of 64 ordinals above U+FFFF of
-// two widths.
+// utf8_block(p, readable, lead_end, carry, c) gives in c the characters whose lead lies
+// among the first lead_end (0 < lead_end <= 64) of the 64 bytes from p, of which readable
+// may be read (readable >= lead_end); carry holds the bits of the block's first bytes that
+// continue a character of the block before, and gets those of the next block. False, with
+// nothing changed, where one of them is not a sequence of 1 to 4 bytes that decode_utf8
+// takes whole, or lies in the one page of 64 ordinals above U+FFFF of two widths.
+// For the column search: wide_lanes(d) and zero_lanes(d), the bits of d's lanes of
+// width 2 and 0, and deposit(bits, mask), the low bits of bits moved in order to the set
+// bits of mask (those in d's order to their leads' lanes).
 template <class U>
 concept Utf8Blocks = UnitLookup<U> &&
-    requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, typename U::V& d, Offset& chars) {
-    { U::utf8_block(p, n, n, carry, d, chars, carry) } -> std::same_as<bool>;
+    requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, Utf8Chars<U>& c, typename U::V d, std::uint64_t m) {
+    { U::utf8_block(p, n, n, carry, c) } -> std::same_as<bool>;
+    { U::wide_lanes(d) } -> std::same_as<std::uint32_t>;
+    { U::zero_lanes(d) } -> std::same_as<std::uint32_t>;
+    { U::deposit(m, m) } -> std::same_as<std::uint64_t>;
 };
 
 // Loads that stop at a text's end, for texts shorter than a block: the first n lanes

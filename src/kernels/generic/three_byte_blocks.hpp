@@ -66,16 +66,40 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* te
 
 // The same blocks, each taken only when the column after it stays at or below pref_col.
 // None is tried when less than a block's characters' columns are left: the characters
-// one by one reach the stop sooner than a block measured and thrown away.
+// one by one reach the stop sooner than a block measured. Where the kernel finds the
+// stop inside a block (Utf8Blocks, its characters in order by three_in_order), the
+// first block that passes pref_col is where the search ends: stop gets true and pos
+// the lead of the character that passes it.
 static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end,
-                                                           Offset& pos, Offset& col, Offset pref_col) noexcept {
-    if (!three_block_at(text, count, end, pos) || pref_col - col < three_chars) return false;
+                                                           Offset& pos, Offset& col, Offset pref_col,
+                                                           bool& stop) noexcept {
+    constexpr bool stops_inside = Utf8Blocks<Units> && requires(V v) {
+        { Units::three_in_order(v) } -> std::same_as<V>;
+    };
+    if (pref_col - col < three_chars || !three_block_at(text, count, end, pos)) return false;
     Offset p = pos;
     V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
-        const Offset w = three_chars + Units::sum(unit_deltas(units));
-        if (w > pref_col - col) break;
-        col += w;
+        const V d = unit_deltas(units);
+        if constexpr (stops_inside) {
+            const std::uint32_t wide = Units::wide_lanes(d), zero = Units::zero_lanes(d);
+            const Offset w = three_chars + std::popcount(wide) - std::popcount(zero), r = pref_col - col;
+            if (w > r) {
+                const V in_order = Units::three_in_order(d);
+                Offset before = 0;
+                const Offset lane = stop_lane(~Units::zero_lanes(in_order) & low_bits(three_chars),
+                                              Units::wide_lanes(in_order), r, before);
+                pos = p + 3 * lane;
+                col += before;
+                stop = true;
+                return true;
+            }
+            col += w;
+        } else {
+            const Offset w = three_chars + Units::sum(d);
+            if (w > pref_col - col) break;
+            col += w;
+        }
         p += three_bytes;
     }
     if (p == pos) return false;

@@ -104,11 +104,17 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
     return sum;
 }
 
+// A budget of fewer columns than this ends within a few characters: where the kernel
+// measures blocks of UTF-8 (Utf8Blocks), the walk below takes them one at a time, as
+// the kernels of shorter blocks do, sooner than a block of 64 bytes is measured.
+inline constexpr Offset few_columns = 32;
+
 // The same characters taken while the column stays at or below pref_col; pos is the
 // offset reached. A block is taken whole only when the column after it stays at or
 // below pref_col: then the plain walk would have taken each of its characters too.
 TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset end,
                                                         Offset pref_col) noexcept {
+    if (ColumnPos found; pref_col >= few_columns && utf8_blocks_search(text, count, end, pref_col, found)) return found;
     Offset col = 0, pos = 0;
     const auto finish = [&](auto walk) {
         const ColumnPos rest = walk(text + pos, count - pos, end - pos, pref_col - col);

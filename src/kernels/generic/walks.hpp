@@ -62,7 +62,11 @@ TERMCOLS_FORCE_INLINE bool three_blocks_width(const std::uint8_t* text, Offset c
 template <class U = Units>
 TERMCOLS_FORCE_INLINE bool three_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset& p,
                                                Offset& col, Offset pref_col) noexcept {
-    if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_byte_blocks_search(text, count, end, p, col, pref_col);
+    // Set only by a kernel that stops inside a block, which comes here with fewer columns
+    // left than a block holds: no block is tried.
+    bool stop = false;
+    if constexpr (ThreeByteGather<U>)
+        return UnitWalks<U>::three_byte_blocks_search(text, count, end, p, col, pref_col, stop);
     return false;
 }
 
@@ -72,6 +76,15 @@ template <class U = Units>
 TERMCOLS_FORCE_INLINE bool utf8_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& sum) noexcept {
     if constexpr (Utf8Blocks<U>) {
         sum = UnitWalks<U>::utf8_blocks_width(text, count, end);
+        return true;
+    }
+    return false;
+}
+template <class U = Units>
+TERMCOLS_FORCE_INLINE bool utf8_blocks_search(const std::uint8_t* text, Offset count, Offset end, Offset pref_col,
+                                              ColumnPos& found) noexcept {
+    if constexpr (Utf8Blocks<U>) {
+        found = UnitWalks<U>::utf8_blocks_search(text, count, end, pref_col);
         return true;
     }
     return false;
