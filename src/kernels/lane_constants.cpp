@@ -4,9 +4,6 @@
 
 namespace termcols::kernels {
 
-const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide = keyed(ranges_from_wide);
-const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide =
-    keyed(zero_ranges_before_wide);
 const GroupVectors group_vectors = group_vectors_of(unit_groups);
 
 }  // namespace termcols::kernels

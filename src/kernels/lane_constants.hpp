@@ -1,4 +1,4 @@
-// The ranges' bounds and the unit groups' tables as whole vectors of 16-bit lanes, kept
+// The unit groups' tables and their runs' bounds as whole vectors of 16-bit lanes, kept
 // in memory in a unit of their own (lane_constants.cpp), so that the x86 kernels read
 // each as one operand from memory: with the values in sight, GCC builds every one of
 // forty constants in registers again on each block, three instructions each, or copies
@@ -13,27 +13,9 @@
 
 namespace termcols::kernels {
 
-// The widest vector a kernel that tests ranges reads these as, in 16-bit lanes (256
-// bits, AVX2): a kernel of shorter blocks reads the first of them.
+// The widest vector a kernel reads these as, in 16-bit lanes (256 bits, AVX2): a
+// kernel of shorter blocks reads the first of them.
 inline constexpr std::size_t max_unit_lanes = 16;
-
-// One range for lanes whose sign bit is flipped: x - lo, flipped, is above last_key
-// exactly where x lies outside lo..hi.
-struct KeyedRange {
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> lo;
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> last_key;
-};
-
-template <std::size_t N>
-constexpr std::array<KeyedRange, N> keyed(const std::array<Interval, N>& ranges) {
-    std::array<KeyedRange, N> out{};
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t lane = 0; lane < max_unit_lanes; ++lane) {
-            out[i].lo[lane] = static_cast<std::uint16_t>(ranges[i].lo);
-            out[i].last_key[lane] = static_cast<std::uint16_t>((ranges[i].hi - ranges[i].lo) ^ 0x8000);
-        }
-    return out;
-}
 
 // max_unit_lanes lanes of 0, then as many of all ones.
 inline constexpr auto tail_mask_source = [] {
@@ -92,19 +74,5 @@ constexpr GroupVectors group_vectors_of(const UnitGroups& t) {
 }
 
 extern const GroupVectors group_vectors;
-
-extern const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide;
-extern const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide;
-
-template <const auto& ranges>
-inline const auto& keyed_ranges() noexcept;
-template <>
-inline const auto& keyed_ranges<ranges_from_wide>() noexcept {
-    return keyed_ranges_from_wide;
-}
-template <>
-inline const auto& keyed_ranges<zero_ranges_before_wide>() noexcept {
-    return keyed_zero_ranges_before_wide;
-}
 
 }  // namespace termcols::kernels
