@@ -8,11 +8,15 @@
 static constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
 
 // Whether a block may start at p: its last lead lies before end, its bytes inside the
-// text, and its first, middle and last characters look like 3-byte ones (a cheap test
-// that keeps other text, and runs broken by spaces, off the block path).
+// text, none of them ASCII (two byte blocks: a space between words, as in Korean, keeps
+// the run off the block path before the gather is paid for), and its first, middle and
+// last characters look like 3-byte ones.
 static TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end,
                                                  Offset p) noexcept {
-    return (text[p] & 0xF0) == 0xE0 && end - p > three_bytes - 3 && count - p >= three_bytes &&
+    static_assert(three_bytes >= Bytes::lanes && three_bytes <= 2 * Bytes::lanes, "two byte blocks cover a block");
+    const auto high = [&](Offset at) { return Bytes::high_bits(Bytes::load(text + at)); };
+    return (text[p] & 0xF0) == 0xE0 &&
+           (end - p >= three_bytes || (end - p > three_bytes - 3 && count - p >= three_bytes)) && (high(p) & high(p + three_bytes - Bytes::lanes)) == low_bits(Bytes::lanes * Bytes::bits) &&
            (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
 }
 
@@ -65,11 +69,12 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* te
 }
 
 // The same blocks, each taken only when the column after it stays at or below pref_col.
-// None is tried when less than a block's characters' columns are left: the characters
-// one by one reach the stop sooner than a block measured and thrown away.
+// None is tried when less than a block's characters' columns are left (tested first, the
+// cheaper test): the characters one by one reach the stop sooner than a block measured
+// and thrown away.
 static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end,
                                                            Offset& pos, Offset& col, Offset pref_col) noexcept {
-    if (!three_block_at(text, count, end, pos) || pref_col - col < three_chars) return false;
+    if (pref_col - col < three_chars || !three_block_at(text, count, end, pos)) return false;
     Offset p = pos;
     V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {
