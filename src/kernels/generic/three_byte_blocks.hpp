@@ -7,16 +7,16 @@
 
 static constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
 
-// Whether a block may start at p: its last lead lies before end, its bytes inside the
-// text, none of them ASCII (two byte blocks: a space between words, as in Korean, keeps
-// the run off the block path before the gather is paid for), and its first, middle and
-// last characters look like 3-byte ones.
+// Whether a block may start at p, where a 3-byte character's lead stands (the callers
+// test that): its last lead lies before end, its bytes inside the text, none of them
+// ASCII (two byte blocks: a space between words, as in Korean, keeps the run off the
+// block path before the gather is paid for), and its middle and last characters look
+// like 3-byte ones.
 static TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end,
                                                  Offset p) noexcept {
     static_assert(three_bytes >= Bytes::lanes && three_bytes <= 2 * Bytes::lanes, "two byte blocks cover a block");
     const auto high = [&](Offset at) { return Bytes::high_bits(Bytes::load(text + at)); };
-    return (text[p] & 0xF0) == 0xE0 &&
-           (end - p >= three_bytes || (end - p > three_bytes - 3 && count - p >= three_bytes)) && (high(p) & high(p + three_bytes - Bytes::lanes)) == low_bits(Bytes::lanes * Bytes::bits) &&
+    return (end - p >= three_bytes || (end - p > three_bytes - 3 && count - p >= three_bytes)) && (high(p) & high(p + three_bytes - Bytes::lanes)) == low_bits(Bytes::lanes * Bytes::bits) &&
            (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
 }
 
@@ -38,6 +38,13 @@ static TERMCOLS_FORCE_INLINE V last_three_deltas(const std::uint8_t* text, Offse
 // block; p moves past them. False where no block starts at p.
 static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Offset count, Offset end,
                                                           Offset& pos, Offset& sum) noexcept {
+    return (text[pos] & 0xF0) == 0xE0 && three_run_blocks_width(text, count, end, pos, sum);
+}
+
+// The same where a 3-byte character starts at pos: the walk between blocks found its
+// form, so its lead is not read again.
+static TERMCOLS_FORCE_INLINE bool three_run_blocks_width(const std::uint8_t* text, Offset count, Offset end,
+                                                         Offset& pos, Offset& sum) noexcept {
     if (!three_block_at(text, count, end, pos)) return false;
     Offset p = pos;
     // The blocks that lie wholly inside the text and whose last lead lies before end.
@@ -68,7 +75,8 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* te
     return true;
 }
 
-// The same blocks, each taken only when the column after it stays at or below pref_col.
+// The same blocks from a 3-byte character at pos, each taken only when the column after
+// it stays at or below pref_col.
 // None is tried when less than a block's characters' columns are left (tested first, the
 // cheaper test): the characters one by one reach the stop sooner than a block measured
 // and thrown away.
