@@ -28,6 +28,9 @@ struct Bytes {
     static constexpr int lanes = 32, bits = 1;
     static constexpr Offset blocks_per_lane_total = 255;  // a byte lane counts to 255
     using V = __m256i;
+    // UTF-8 tests where ASCII ends between other characters in SSE2's 16 bytes: on a
+    // line most such stretches are short, and the 32-byte test cost more than it saved.
+    using AsciiTest = sse2::Bytes;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

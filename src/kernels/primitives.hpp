@@ -149,6 +149,20 @@ concept ByteFirstLoads = requires(const std::uint8_t* p, Offset n) {
     { B::load_first(p, n) } -> std::same_as<typename B::V>;
 };
 
+// Bytes that name narrower blocks, B::AsciiTest, for the UTF-8 walk's test of where
+// ASCII ends between other characters: on a line such a stretch is short, and the
+// narrower test costs less than the wider saves. Long ASCII runs stay on B's blocks.
+template <class B>
+concept NarrowAsciiTest = BytePrimitives<typename B::AsciiTest> && B::AsciiTest::lanes < B::lanes;
+template <class B>
+struct AsciiTestOf {
+    using type = B;
+};
+template <NarrowAsciiTest B>
+struct AsciiTestOf<B> {
+    using type = typename B::AsciiTest;
+};
+
 // What a kernel that gathers runs of 3-byte characters adds to its unit primitives:
 // three_units(p, v) reads the 16 (lanes) characters from p (3 * lanes bytes) into v as
 // units, in the lane order that last_three_chars(k), all ones in the lanes of the last

@@ -6,17 +6,18 @@
 
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the
 // compilers keep each range's test inline with its bounds as constants.
-template <std::size_t... I>
-TERMCOLS_FORCE_INLINE Bytes::V zero_width_of(Bytes::V x, std::index_sequence<I...>) noexcept {
-    Bytes::V m = Bytes::zero();
-    ((m = Bytes::or_(m, Bytes::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
-                                        static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
+template <class B, std::size_t... I>
+TERMCOLS_FORCE_INLINE typename B::V zero_width_of(typename B::V x, std::index_sequence<I...>) noexcept {
+    typename B::V m = B::zero();
+    ((m = B::or_(m, B::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
+                                static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
      ...);
     return m;
 }
 
-TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
-    return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE typename B::V zero_width(typename B::V x) noexcept {
+    return zero_width_of<B>(x, std::make_index_sequence<byte_zero_ranges.size()>{});
 }
 
 template <class B, std::size_t... I>
@@ -31,7 +32,7 @@ TERMCOLS_FORCE_INLINE std::uint64_t zero_bits_of(typename B::V x, std::index_seq
 template <class B = Bytes>
 TERMCOLS_FORCE_INLINE std::uint64_t zero_bits(typename B::V x) noexcept {
     if constexpr (ByteRangeBits<B>) return zero_bits_of<B>(x, std::make_index_sequence<byte_zero_ranges.size()>{});
-    else return B::bit_mask(zero_width(x));
+    else return B::bit_mask(zero_width<B>(x));
 }
 
 // Bytes of width 0 in the whole blocks from p.

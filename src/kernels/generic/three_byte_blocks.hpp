@@ -7,13 +7,24 @@
 
 static constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
 
-// Whether a block may start at p: its last lead lies before end, its bytes inside the
-// text, and its first, middle and last characters look like 3-byte ones (a cheap test
-// that keeps other text, and runs broken by spaces, off the block path).
+// Whether a block may start at p, where a 3-byte character's lead stands (the callers
+// test that): its last lead lies before end, its bytes inside the text, and its middle
+// and last characters look like 3-byte ones.
 static TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end,
                                                  Offset p) noexcept {
-    return (text[p] & 0xF0) == 0xE0 && end - p > three_bytes - 3 && count - p >= three_bytes &&
+    return (end - p >= three_bytes || (end - p > three_bytes - 3 && count - p >= three_bytes)) &&
            (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
+}
+
+// Whether no byte of the block at p (inside the text) is ASCII, by two byte blocks. The
+// walk between blocks asks it at every run of 3-byte characters before the gather is
+// paid for: a space between words, as in Korean, ends most runs short of a block. The
+// AVX-512 blocks try a run at most once a 64-byte block, where CJK runs are long, and do
+// without it.
+static TERMCOLS_FORCE_INLINE bool no_ascii_in_block(const std::uint8_t* text, Offset p) noexcept {
+    static_assert(three_bytes >= Bytes::lanes && three_bytes <= 2 * Bytes::lanes, "two byte blocks cover a block");
+    const auto high = [&](Offset at) { return Bytes::high_bits(Bytes::load(text + at)); };
+    return (high(p) & high(p + three_bytes - Bytes::lanes)) == low_bits(Bytes::lanes * Bytes::bits);
 }
 
 // After at least one block, the characters left before end (fewer than a block) come
@@ -34,7 +45,21 @@ static TERMCOLS_FORCE_INLINE V last_three_deltas(const std::uint8_t* text, Offse
 // block; p moves past them. False where no block starts at p.
 static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* text, Offset count, Offset end,
                                                           Offset& pos, Offset& sum) noexcept {
-    if (!three_block_at(text, count, end, pos)) return false;
+    return (text[pos] & 0xF0) == 0xE0 && three_block_at(text, count, end, pos) &&
+           three_blocks_from(text, count, end, pos, sum);
+}
+
+// The same from the walk between blocks, where a 3-byte character starts at pos: it
+// found the form, so the lead is not read again.
+static TERMCOLS_FORCE_INLINE bool three_run_blocks_width(const std::uint8_t* text, Offset count, Offset end,
+                                                         Offset& pos, Offset& sum) noexcept {
+    return three_block_at(text, count, end, pos) && no_ascii_in_block(text, pos) &&
+           three_blocks_from(text, count, end, pos, sum);
+}
+
+// The blocks from pos, where three_block_at lets one start.
+static TERMCOLS_FORCE_INLINE bool three_blocks_from(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
+                                                    Offset& sum) noexcept {
     Offset p = pos;
     // The blocks that lie wholly inside the text and whose last lead lies before end.
     const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
@@ -65,18 +90,23 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_width(const std::uint8_t* te
 }
 
 // The same blocks, each taken only when the column after it stays at or below pref_col.
-// None is tried when less than a block's characters' columns are left: the characters
-// one by one reach the stop sooner than a block measured. Where the kernel finds the
-// stop inside a block (Utf8Blocks, its characters in order by three_in_order), the
-// first block that passes pref_col is where the search ends: stop gets true and pos
-// the lead of the character that passes it.
+// None is tried when less than a block's characters' columns are left (tested first, the
+// cheaper test): the characters one by one reach the stop sooner than a block measured.
+// Where the kernel finds the stop inside a block (Utf8Blocks, its characters in order by
+// three_in_order), the first block that passes pref_col is where the search ends: stop
+// gets true and pos the lead of the character that passes it.
 static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* text, Offset count, Offset end,
                                                            Offset& pos, Offset& col, Offset pref_col,
                                                            bool& stop) noexcept {
     constexpr bool stops_inside = Utf8Blocks<Units> && requires(V v) {
         { Units::three_in_order(v) } -> std::same_as<V>;
     };
-    if (pref_col - col < three_chars || !three_block_at(text, count, end, pos)) return false;
+    if (pref_col - col < three_chars || (text[pos] & 0xF0) != 0xE0 || !three_block_at(text, count, end, pos))
+        return false;
+    // The AVX-512 blocks try a run at most once a block and do without the ASCII test,
+    // as their width does (three_byte_blocks_width).
+    if constexpr (!Utf8Blocks<Units>)
+        if (!no_ascii_in_block(text, pos)) return false;
     Offset p = pos;
     V units;
     while (end - p > three_bytes - 3 && count - p >= three_bytes && Units::three_units(text + p, units)) {

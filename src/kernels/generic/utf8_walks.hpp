@@ -5,6 +5,9 @@
 // read only where they lie wholly before end. Inside the kernel's namespace, as every
 // generic walk.
 
+// The blocks in which the walks test where ASCII ends (NarrowAsciiTest).
+using AsciiTestBytes = AsciiTestOf<Bytes>::type;
+
 // Characters of every length one at a time from pos, each decoded from one 4-byte
 // load by decode_utf8's rules (a sequence that fails them is one byte of the
 // replacement ordinal) and measured in the same loop, with no call per character.
@@ -70,14 +73,15 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
     if (utf8_blocks_width(text, count, end, sum)) return sum;
     for (Offset pos = 0; pos < end;) {
         if (text[pos] < 0x80) {
-            if (end - pos < Bytes::lanes) return sum + shorter::text_width_utf8(text + pos, count - pos, end - pos);
-            const Bytes::V x = Bytes::load(text + pos);
-            const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
+            using A = AsciiTestBytes;
+            if (end - pos < A::lanes) return sum + shorter::text_width_utf8(text + pos, count - pos, end - pos);
+            const typename A::V x = A::load(text + pos);
+            const std::uint64_t high = A::high_bits(x), zero = zero_bits<A>(x);
             if (high == 0) {
                 // A long ASCII run is counted block after block in the lanes; a short one
                 // between other characters stays on the masks.
-                sum += Bytes::lanes - platform::count_bits(zero) / Bytes::bits;
-                pos += Bytes::lanes;
+                sum += A::lanes - platform::count_bits(zero) / A::bits;
+                pos += A::lanes;
                 Offset taken = 0;
                 const Offset zeros = ascii_run(text + pos, (end - pos) / Bytes::lanes, taken);
                 sum += taken * Bytes::lanes - zeros;
@@ -85,9 +89,9 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
                 continue;
             }
             // Its ASCII bytes, then the byte of 0x80 or above after them.
-            const int ascii = platform::lowest_bit(high) / Bytes::bits;
-            const std::uint64_t below = low_bits(ascii * Bytes::bits);
-            sum += ascii - platform::count_bits(zero & below) / Bytes::bits;
+            const int ascii = platform::lowest_bit(high) / A::bits;
+            const std::uint64_t below = low_bits(ascii * A::bits);
+            sum += ascii - platform::count_bits(zero & below) / A::bits;
             pos += ascii;
         }
         const Offset run_start = pos;
@@ -122,12 +126,13 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
     };
     while (pos < end) {
         if (text[pos] < 0x80) {
-            if (end - pos < Bytes::lanes) return finish(shorter::text_pos_for_col_utf8);
-            const Bytes::V x = Bytes::load(text + pos);
-            const std::uint64_t high = Bytes::high_bits(x), zero = zero_bits(x);
-            const int ascii = high == 0 ? Bytes::lanes : platform::lowest_bit(high) / Bytes::bits;
-            const std::uint64_t below = low_bits(ascii * Bytes::bits);
-            const Offset w = ascii - platform::count_bits(zero & below) / Bytes::bits;
+            using A = AsciiTestBytes;
+            if (end - pos < A::lanes) return finish(shorter::text_pos_for_col_utf8);
+            const typename A::V x = A::load(text + pos);
+            const std::uint64_t high = A::high_bits(x), zero = zero_bits<A>(x);
+            const int ascii = high == 0 ? A::lanes : platform::lowest_bit(high) / A::bits;
+            const std::uint64_t below = low_bits(ascii * A::bits);
+            const Offset w = ascii - platform::count_bits(zero & below) / A::bits;
             // The stop lies among these ASCII bytes, each a character of one byte: the plain
             // walk over them as units of str storage finds it without decoding.
             if (w > pref_col - col) {

@@ -51,12 +51,12 @@ inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcep
     else return shorter::count_supplementary_ucs4(p, n);
 }
 
-// Runs of 3-byte characters a block at a time where the kernel gathers them; false
-// (none taken) elsewhere.
+// Runs of 3-byte characters a block at a time, from a 3-byte character at p, where the
+// kernel gathers them; false (none taken) elsewhere.
 template <class U = Units>
 TERMCOLS_FORCE_INLINE bool three_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& p,
                                               Offset& sum) noexcept {
-    if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_byte_blocks_width(text, count, end, p, sum);
+    if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_run_blocks_width(text, count, end, p, sum);
     return false;
 }
 template <class U = Units>
