@@ -127,6 +127,7 @@ template <class B>
 concept ByteRangeBits = requires(typename B::V v) {
     { B::range_bits(v, std::uint8_t{}, std::uint8_t{}) } -> std::same_as<std::uint64_t>;
 };
+// The same for bytes: the first n (0 < n <= lanes) from p, the others 0.
 template <class B>
 concept ByteFirstLoads = requires(const std::uint8_t* p, Offset n) {
     { B::load_first(p, n) } -> std::same_as<typename B::V>;

@@ -4,6 +4,14 @@
 // a block is read with masked loads where the kernel has them (ByteFirstLoads), else
 // goes to the kernel of shorter blocks, the cheapest walk that is right for it.
 
+// The bits set in m: one instruction where the kernel's processor has it (its AVX-512
+// feature includes POPCNT); the baseline's count, inlined here, keeps its test for 0
+// beside that instruction.
+TERMCOLS_FORCE_INLINE int bit_count(std::uint64_t m) noexcept {
+    if constexpr ((needs & avx512_feature) != 0) return std::popcount(m);
+    else return platform::count_bits(m);
+}
+
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the
 // compilers keep each range's test inline with its bounds as constants.
 template <std::size_t... I>
@@ -97,7 +105,22 @@ TERMCOLS_FORCE_INLINE ColumnPos short_search(const std::uint8_t* p, Offset n, Of
     else return shorter::text_pos_for_col_str(p, n, pref_col);
 }
 
+// A line, where the kernel loads the first bytes of a block alone: its whole blocks, then
+// its last 1 to lanes bytes by one masked load, so that no block is read twice and shifted.
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE Offset line_width(const std::uint8_t* p, Offset n) noexcept {
+    static_assert(std::has_single_bit(unsigned{B::lanes}));
+    if (n == 0) return 0;
+    const Offset last = (n - 1) & -Offset{B::lanes};  // the last block's start: 1 to lanes bytes from it
+    Offset zeros = 0;
+    for (Offset i = 0; i < last; i += B::lanes) zeros += bit_count(zero_bits<B>(B::load(p + i)));
+    zeros += bit_count(zero_bits<B>(B::load_first(p + last, n - last)));
+    return n - zeros / B::bits;
+}
+
 inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
+    if constexpr (ByteFirstLoads<Bytes>)
+        if (n <= few_blocks * Bytes::lanes) return line_width(p, n);
     if (n < Bytes::lanes) return short_width(p, n);
     const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
     if (Bytes::lanes >= 32 && blocks <= few_blocks) {
