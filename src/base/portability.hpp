@@ -28,12 +28,15 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define TERMCOLS_FORCE_INLINE inline __attribute__((always_inline))
+#define TERMCOLS_FORCE_INLINE_LAMBDA __attribute__((always_inline))
 #define TERMCOLS_FLATTEN __attribute__((flatten))
 #elif defined(_MSC_VER)
 #define TERMCOLS_FORCE_INLINE __forceinline
+#define TERMCOLS_FORCE_INLINE_LAMBDA [[msvc::forceinline]]
 #define TERMCOLS_FLATTEN
 #else
 #define TERMCOLS_FORCE_INLINE inline
+#define TERMCOLS_FORCE_INLINE_LAMBDA
 #define TERMCOLS_FLATTEN
 #endif
 
