@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "kernels/avx2.hpp"
+#include "kernels/lane_constants.hpp"
 
 // GCC 12 warns of the intrinsics' own undefined pass-through operands once they are
 // inlined here (its bug 105593, fixed in GCC 13), as maybe so, or at -Og as so.
@@ -47,9 +48,11 @@ struct Bytes {
         const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
         return _mm512_movm_epi8(_mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span))));
     }
-    static TERMCOLS_FORCE_INLINE std::uint64_t range_bits(V x, std::uint8_t lo, std::uint8_t span) noexcept {
-        const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
-        return _mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span)));
+    template <std::size_t i>
+    static TERMCOLS_FORCE_INLINE std::uint64_t zero_range_bits(V x) noexcept {
+        const ByteBounds& b = byte_zero_bounds[i];
+        return _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_load_si512(b.lo.data())),
+                                      _mm512_load_si512(b.span.data()));
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept { return _mm512_movepi8_mask(m); }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return _mm512_movepi8_mask(x); }

@@ -7,5 +7,6 @@ namespace termcols::kernels {
 const std::array<KeyedRange, ranges_from_wide.size()> keyed_ranges_from_wide = keyed(ranges_from_wide);
 const std::array<KeyedRange, zero_ranges_before_wide.size()> keyed_zero_ranges_before_wide =
     keyed(zero_ranges_before_wide);
+const std::array<ByteBounds, byte_zero_ranges.size()> byte_zero_bounds = byte_bounds_of(byte_zero_ranges);
 
 }  // namespace termcols::kernels

@@ -122,10 +122,11 @@ concept UnitFirstLoads = requires(const std::uint16_t* p16, const std::uint32_t*
     { U::load16_first(p16, n) } -> std::same_as<typename U::V>;
     { U::load32_first(p32, n) } -> std::same_as<typename U::Raw>;
 };
-// Compares that give bit masks: range_bits(v, lo, span) is bit_mask(in_range(v, lo, span)).
+// Compares that give bit masks: zero_range_bits<i>(v) is bit_mask(in_range(v, lo, hi - lo))
+// for the range i of byte_zero_ranges.
 template <class B>
 concept ByteRangeBits = requires(typename B::V v) {
-    { B::range_bits(v, std::uint8_t{}, std::uint8_t{}) } -> std::same_as<std::uint64_t>;
+    { B::template zero_range_bits<0>(v) } -> std::same_as<std::uint64_t>;
 };
 // The same for bytes: the first n (0 < n <= lanes) from p, the others 0.
 template <class B>

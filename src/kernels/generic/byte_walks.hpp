@@ -29,9 +29,7 @@ TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
 
 template <class B, std::size_t... I>
 TERMCOLS_FORCE_INLINE std::uint64_t zero_bits_of(typename B::V x, std::index_sequence<I...>) noexcept {
-    return (B::range_bits(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
-                          static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)) |
-            ...);
+    return (B::template zero_range_bits<I>(x) | ...);
 }
 
 // Where the compares give bit masks at once (ByteRangeBits), the masks are or-ed, not
