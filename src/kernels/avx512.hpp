@@ -40,7 +40,7 @@ struct Bytes {
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return _mm512_loadu_si512(p); }
     static TERMCOLS_FORCE_INLINE V load_first(const std::uint8_t* p, Offset n) noexcept {  // 0 < n <= 64
-        return _mm512_maskz_loadu_epi8(~std::uint64_t{0} >> (64 - n), p);
+        return _mm512_maskz_loadu_epi8(~std::uint64_t{0} >> ((64 - n) & 63), p);  // a shift counts mod 64
     }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm512_setzero_si512(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm512_or_si512(a, b); }

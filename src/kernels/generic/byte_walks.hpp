@@ -106,9 +106,8 @@ TERMCOLS_FORCE_INLINE ColumnPos short_search(const std::uint8_t* p, Offset n, Of
 // A line, where the kernel loads the first bytes of a block alone: its whole blocks, then
 // its last 1 to lanes bytes by one masked load, so that no block is read twice and shifted.
 template <class B = Bytes>
-TERMCOLS_FORCE_INLINE Offset line_width(const std::uint8_t* p, Offset n) noexcept {
+TERMCOLS_FORCE_INLINE Offset line_width(const std::uint8_t* p, Offset n) noexcept {  // 0 < n
     static_assert(std::has_single_bit(unsigned{B::lanes}));
-    if (n == 0) return 0;
     const Offset last = (n - 1) & -Offset{B::lanes};  // the last block's start: 1 to lanes bytes from it
     Offset zeros = 0;
     for (Offset i = 0; i < last; i += B::lanes) zeros += bit_count(zero_bits<B>(B::load(p + i)));
@@ -116,9 +115,10 @@ TERMCOLS_FORCE_INLINE Offset line_width(const std::uint8_t* p, Offset n) noexcep
     return n - zeros / B::bits;
 }
 
-inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
-    if constexpr (ByteFirstLoads<Bytes>)
-        if (n <= few_blocks * Bytes::lanes) return line_width(p, n);
+// Inlined into the kernel's entry, which is then this walk itself, not a jump to it.
+TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
+    if constexpr (ByteFirstLoads<Bytes>)  // 0 < n <= few_blocks * lanes, in one test
+        if (static_cast<std::uint64_t>(n - 1) < std::uint64_t{few_blocks * Bytes::lanes}) return line_width(p, n);
     if (n < Bytes::lanes) return short_width(p, n);
     const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
     if (Bytes::lanes >= 32 && blocks <= few_blocks) {
