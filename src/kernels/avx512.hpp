@@ -98,8 +98,8 @@ struct Units {
     }
     // Masked loads do not touch the lanes they leave out, so a short text is read in
     // place however close it ends to an unmapped page.
-    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {
-        return static_cast<__mmask32>((std::uint32_t{1} << n) - 1);  // 0 < n < 32
+    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {  // 0 < n <= 32
+        return static_cast<__mmask32>(~std::uint32_t{0} >> ((32 - n) & 31));  // a shift counts mod 32
     }
     static TERMCOLS_FORCE_INLINE V load16_first(const std::uint16_t* p, Offset n) noexcept {
         return _mm512_maskz_loadu_epi16(first_lanes(n), p);

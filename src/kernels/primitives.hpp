@@ -116,7 +116,7 @@ concept Utf8Blocks = UnitLookup<U> &&
 };
 
 // Loads that stop at a text's end, for texts shorter than a block: the first n lanes
-// (0 < n < lanes) from p, the others 0 (U+0000, of width 1, so its delta is 0).
+// (0 < n <= lanes) from p, the others 0 (U+0000, of width 1, so its delta is 0).
 template <class U>
 concept UnitFirstLoads = requires(const std::uint16_t* p16, const std::uint32_t* p32, Offset n) {
     { U::load16_first(p16, n) } -> std::same_as<typename U::V>;
