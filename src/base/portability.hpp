@@ -40,6 +40,15 @@
 #define TERMCOLS_FLATTEN
 #endif
 
+// An entry point a short call runs through: it starts a 64-byte line, so that where its
+// code and its loops fall against the lines and fetch blocks is its own, the same
+// whatever code the build places before it.
+#if defined(__GNUC__) || defined(__clang__)
+#define TERMCOLS_HOT_ENTRY __attribute__((aligned(64)))
+#else
+#define TERMCOLS_HOT_ENTRY
+#endif
+
 // Data of this library alone, never of another module: where the compiler knows that of
 // a declaration, it reads the data at its address, with no load of that address first.
 #if defined(__GNUC__) || defined(__clang__)

@@ -154,7 +154,8 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
 // refused by `refuse`, and the checked entry of that same name. Flattened, so that the
 // common shape's path is one function whatever the compiler's limits on inlining.
 #define TERMCOLS_WRAPPER(name, read, refuse)                                                                    \
-    TERMCOLS_FLATTEN PyObject* name(PyObject* module, Vector args, Py_ssize_t nargs, PyObject* kwnames) {       \
+    TERMCOLS_FLATTEN TERMCOLS_HOT_ENTRY PyObject* name(PyObject* module, Vector args, Py_ssize_t nargs,      \
+                                                       PyObject* kwnames) {                                  \
         return read<name>(module, args, nargs, kwnames, refuse,                                                \
                           [](const auto&... a) TERMCOLS_FORCE_INLINE_LAMBDA { return api::name(a...); });      \
     }
