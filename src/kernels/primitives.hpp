@@ -122,6 +122,13 @@ concept UnitFirstLoads = requires(const std::uint16_t* p16, const std::uint32_t*
     { U::load16_first(p16, n) } -> std::same_as<typename U::V>;
     { U::load32_first(p32, n) } -> std::same_as<typename U::Raw>;
 };
+// The zero-width ranges' bounds read from memory (lane_constants.hpp), where a short
+// text would otherwise build each in a register: in_zero_range<i>(v) is in_range(v, lo,
+// hi - lo) for the range i of byte_zero_ranges.
+template <class B>
+concept ByteZeroRanges = requires(typename B::V v) {
+    { B::template in_zero_range<0>(v) } -> std::same_as<typename B::V>;
+};
 // Compares that give bit masks: zero_range_bits<i>(v) is bit_mask(in_range(v, lo, hi - lo))
 // for the range i of byte_zero_ranges.
 template <class B>

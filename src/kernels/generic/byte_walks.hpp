@@ -13,18 +13,22 @@ TERMCOLS_FORCE_INLINE int bit_count(std::uint64_t m) noexcept {
 }
 
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the
-// compilers keep each range's test inline with its bounds as constants.
-template <std::size_t... I>
-TERMCOLS_FORCE_INLINE Bytes::V zero_width_of(Bytes::V x, std::index_sequence<I...>) noexcept {
-    Bytes::V m = Bytes::zero();
-    ((m = Bytes::or_(m, Bytes::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
-                                        static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
-     ...);
+// compilers keep each range's test inline with its bounds as constants, or as operands
+// from memory where the kernel reads them so (ByteZeroRanges).
+template <class B, std::size_t... I>
+TERMCOLS_FORCE_INLINE typename B::V zero_width_of(typename B::V x, std::index_sequence<I...>) noexcept {
+    typename B::V m = B::zero();
+    if constexpr (ByteZeroRanges<B>)
+        ((m = B::or_(m, B::template in_zero_range<I>(x))), ...);
+    else
+        ((m = B::or_(m, B::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
+                                    static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
+         ...);
     return m;
 }
 
 TERMCOLS_FORCE_INLINE Bytes::V zero_width(Bytes::V x) noexcept {
-    return zero_width_of(x, std::make_index_sequence<byte_zero_ranges.size()>{});
+    return zero_width_of<Bytes>(x, std::make_index_sequence<byte_zero_ranges.size()>{});
 }
 
 template <class B, std::size_t... I>
