@@ -40,7 +40,7 @@ struct Bytes {
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return _mm512_loadu_si512(p); }
     static TERMCOLS_FORCE_INLINE V load_first(const std::uint8_t* p, Offset n) noexcept {  // 0 < n <= 64
-        return _mm512_maskz_loadu_epi8(~std::uint64_t{0} >> ((64 - n) & 63), p);  // a shift counts mod 64
+        return _mm512_maskz_loadu_epi8(~std::uint64_t{0} >> ((64 - n) & 63), p);           // a shift counts mod 64
     }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm512_setzero_si512(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm512_or_si512(a, b); }
@@ -98,7 +98,7 @@ struct Units {
     }
     // Masked loads do not touch the lanes they leave out, so a short text is read in
     // place however close it ends to an unmapped page.
-    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {  // 0 < n <= 32
+    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {   // 0 < n <= 32
         return static_cast<__mmask32>(~std::uint32_t{0} >> ((32 - n) & 31));  // a shift counts mod 32
     }
     static TERMCOLS_FORCE_INLINE V load16_first(const std::uint16_t* p, Offset n) noexcept {

@@ -81,9 +81,7 @@ TERMCOLS_COLD const Kernel& choose_kernel() noexcept;
 
 // Whether the kernel is chosen: false only where the pin cannot be honoured (or before
 // the choice made while the program or module loads), where a walk would stop.
-inline bool kernel_chosen() noexcept {
-    return detail::chosen.load(std::memory_order_acquire) != &detail::choosing;
-}
+inline bool kernel_chosen() noexcept { return detail::chosen.load(std::memory_order_acquire) != &detail::choosing; }
 
 // The kernel every walk uses: the pinned one, or else the best available, chosen once
 // per process, so that a call pays one load for it. A pin that pin_error() refuses ends

@@ -57,7 +57,7 @@ TERMCOLS_FORCE_INLINE PyObject* with_args(Vector args, Py_ssize_t nargs, PyObjec
 // walk's call must save. It takes the wrapper's own arguments first, in their registers.
 template <Wrapper self, class Entry>
 TERMCOLS_COLD_TAIL PyObject* on_any_text(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse,
-                                    Entry entry) {
+                                         Entry entry) {
     return with_args<self>(args, nargs, kwnames, [&](PyObject* text, auto... offsets) {
         return with_text(text, refuse, [&](const auto& t, auto... mode) { return entry(t, offsets..., mode...); });
     });
@@ -75,16 +75,15 @@ TERMCOLS_FORCE_INLINE PyObject* on_text(PyObject* module, Vector args, Py_ssize_
     if (kwnames != nullptr || nargs != Py_ssize_t{arity} || !kernels::kernel_chosen()) [[unlikely]]
         return on_any_text<self>(module, args, nargs, kwnames, refuse, entry);
     ArgsOf<self> taken{};
-    const bool common = std::apply(
-        [&](auto&... each) { return take_every(args, std::make_index_sequence<arity>(), each...); }, taken);
+    const bool common =
+        std::apply([&](auto&... each) { return take_every(args, std::make_index_sequence<arity>(), each...); }, taken);
     const TextKind kind = text_kind(std::get<0>(taken).value);
     if (!common || kind == TextKind::neither) [[unlikely]]
         return on_any_text<self>(nullptr, args, Py_ssize_t{arity}, nullptr, refuse, entry);
     return std::apply(
         [&](ObjectArg text, auto... offsets) {
-            return read_text(text.value, kind, [&](const auto& t, auto... mode) {
-                return entry(t, Offset{offsets.value}..., mode...);
-            });
+            return read_text(text.value, kind,
+                             [&](const auto& t, auto... mode) { return entry(t, Offset{offsets.value}..., mode...); });
         },
         taken);
 }
@@ -153,11 +152,11 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
 // text read by `read` (on_text, or on_bytes where only bytes will do), anything else
 // refused by `refuse`, and the checked entry of that same name. Flattened, so that the
 // common shape's path is one function whatever the compiler's limits on inlining.
-#define TERMCOLS_WRAPPER(name, read, refuse)                                                                    \
-    TERMCOLS_FLATTEN TERMCOLS_HOT_ENTRY PyObject* name(PyObject* module, Vector args, Py_ssize_t nargs,      \
-                                                       PyObject* kwnames) {                                  \
-        return read<name>(module, args, nargs, kwnames, refuse,                                                \
-                          [](const auto&... a) TERMCOLS_FORCE_INLINE_LAMBDA { return api::name(a...); });      \
+#define TERMCOLS_WRAPPER(name, read, refuse)                                                              \
+    TERMCOLS_FLATTEN TERMCOLS_HOT_ENTRY PyObject* name(PyObject* module, Vector args, Py_ssize_t nargs,   \
+                                                       PyObject* kwnames) {                               \
+        return read<name>(module, args, nargs, kwnames, refuse,                                           \
+                          [](const auto&... a) TERMCOLS_FORCE_INLINE_LAMBDA { return api::name(a...); }); \
     }
 
 TERMCOLS_WRAPPER(decode_one, on_bytes, refuse_by_bytes_accessor)

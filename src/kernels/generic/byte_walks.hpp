@@ -18,8 +18,7 @@ TERMCOLS_FORCE_INLINE int bit_count(std::uint64_t m) noexcept {
 template <class B, std::size_t... I>
 TERMCOLS_FORCE_INLINE typename B::V zero_width_of(typename B::V x, std::index_sequence<I...>) noexcept {
     typename B::V m = B::zero();
-    if constexpr (ByteZeroRanges<B>)
-        ((m = B::or_(m, B::template in_zero_range<I>(x))), ...);
+    if constexpr (ByteZeroRanges<B>) ((m = B::or_(m, B::template in_zero_range<I>(x))), ...);
     else
         ((m = B::or_(m, B::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
                                     static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
