@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/portability.hpp"
+
 namespace termcols {
 
 enum class ByteEncoding : std::uint8_t {
@@ -43,7 +45,8 @@ constexpr const char* byte_encoding_name(ByteEncoding mode) noexcept {
 
 // Calls the one of the three that reads text in mode `mode`.
 template <class Utf8, class DoubleByte, class Narrow>
-constexpr decltype(auto) by_encoding(ByteEncoding mode, Utf8&& utf8, DoubleByte&& double_byte, Narrow&& narrow) {
+TERMCOLS_FORCE_INLINE constexpr decltype(auto) by_encoding(ByteEncoding mode, Utf8&& utf8, DoubleByte&& double_byte,
+                                                           Narrow&& narrow) {
     switch (mode) {
     case ByteEncoding::utf8:
         break;

@@ -209,7 +209,8 @@ TERMCOLS_FORCE_INLINE Checked<Offset> calc_width(const StrView& text, Offset sta
 
 // Under UTF-8 a character that starts inside the range is measured whole; under the
 // other modes every byte is one column and nothing is read, so no range is refused.
-inline Checked<Offset> calc_width(BytesView text, Offset start_offs, Offset end_offs, ByteEncoding mode) noexcept {
+TERMCOLS_FORCE_INLINE Checked<Offset> calc_width(BytesView text, Offset start_offs, Offset end_offs,
+                                                 ByteEncoding mode) noexcept {
     const Offset end = detail::end_of_width_range(text, end_offs);
     return by_encoding(
         mode,
@@ -229,8 +230,8 @@ TERMCOLS_FORCE_INLINE Checked<ColumnPos> calc_text_pos(const StrView& text, Offs
     });
 }
 
-inline Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offset end_offs, Offset pref_col,
-                                        ByteEncoding mode) noexcept {
+TERMCOLS_FORCE_INLINE Checked<ColumnPos> calc_text_pos(BytesView text, Offset start_offs, Offset end_offs,
+                                                       Offset pref_col, ByteEncoding mode) noexcept {
     const Offset end = text.clamp(end_offs);
     return by_encoding(
         mode,

@@ -28,22 +28,51 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define TERMCOLS_FORCE_INLINE inline __attribute__((always_inline))
+#define TERMCOLS_FORCE_INLINE_LAMBDA __attribute__((always_inline))
 #define TERMCOLS_FLATTEN __attribute__((flatten))
 #elif defined(_MSC_VER)
 #define TERMCOLS_FORCE_INLINE __forceinline
+#define TERMCOLS_FORCE_INLINE_LAMBDA [[msvc::forceinline]]
 #define TERMCOLS_FLATTEN
 #else
 #define TERMCOLS_FORCE_INLINE inline
+#define TERMCOLS_FORCE_INLINE_LAMBDA
 #define TERMCOLS_FLATTEN
 #endif
 
+// An entry point a short call runs through: it starts a 64-byte line, so that where its
+// code and its loops fall against the lines and fetch blocks is its own, the same
+// whatever code the build places before it.
+#if defined(__GNUC__) || defined(__clang__)
+#define TERMCOLS_HOT_ENTRY __attribute__((aligned(64)))
+#else
+#define TERMCOLS_HOT_ENTRY
+#endif
+
+// Data of this library alone, never of another module: where the compiler knows that of
+// a declaration, it reads the data at its address, with no load of that address first.
+#if defined(__GNUC__) || defined(__clang__)
+#define TERMCOLS_HIDDEN __attribute__((visibility("hidden")))
+#else
+#define TERMCOLS_HIDDEN
+#endif
+
 // Paths taken rarely (errors, the interpreter's parser), kept out of the hot code.
+// A cold path that a hot one reaches by a tail call with its own arguments: no clone of
+// it drops or reorders one, so that they stay in the registers they came in.
 #if defined(__GNUC__) || defined(__clang__)
 #define TERMCOLS_COLD __attribute__((noinline, cold))
+#if defined(__clang__)
+#define TERMCOLS_COLD_TAIL TERMCOLS_COLD
+#else
+#define TERMCOLS_COLD_TAIL __attribute__((noinline, cold, noipa))
+#endif
 #elif defined(_MSC_VER)
 #define TERMCOLS_COLD __declspec(noinline)
+#define TERMCOLS_COLD_TAIL TERMCOLS_COLD
 #else
 #define TERMCOLS_COLD
+#define TERMCOLS_COLD_TAIL
 #endif
 
 namespace termcols::platform {

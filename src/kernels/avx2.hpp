@@ -43,6 +43,13 @@ struct Bytes {
         const V d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo ^ 0x80)));
         return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>((span + 1) ^ 0x80)), d);
     }
+    template <std::size_t i>
+    static TERMCOLS_FORCE_INLINE V in_zero_range(V x) noexcept {
+        const ByteBounds& b = byte_zero_bounds[i];
+        const V d = _mm256_sub_epi8(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(b.lo.data())));
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_load_si256(reinterpret_cast<const __m256i*>(b.span.data()))),
+                                 d);
+    }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "kernels/avx2.hpp"
+#include "kernels/lane_constants.hpp"
 
 // GCC 12 warns of the intrinsics' own undefined pass-through operands once they are
 // inlined here (its bug 105593, fixed in GCC 13), as maybe so, or at -Og as so.
@@ -38,8 +39,8 @@ struct Bytes {
     using V = __m512i;
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept { return _mm512_loadu_si512(p); }
-    static TERMCOLS_FORCE_INLINE V load_first(const std::uint8_t* p, Offset n) noexcept {  // 0 < n < 64
-        return _mm512_maskz_loadu_epi8((std::uint64_t{1} << n) - 1, p);
+    static TERMCOLS_FORCE_INLINE V load_first(const std::uint8_t* p, Offset n) noexcept {  // 0 < n <= 64
+        return _mm512_maskz_loadu_epi8(~std::uint64_t{0} >> ((64 - n) & 63), p);           // a shift counts mod 64
     }
     static TERMCOLS_FORCE_INLINE V zero() noexcept { return _mm512_setzero_si512(); }
     static TERMCOLS_FORCE_INLINE V or_(V a, V b) noexcept { return _mm512_or_si512(a, b); }
@@ -47,9 +48,11 @@ struct Bytes {
         const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
         return _mm512_movm_epi8(_mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span))));
     }
-    static TERMCOLS_FORCE_INLINE std::uint64_t range_bits(V x, std::uint8_t lo, std::uint8_t span) noexcept {
-        const V d = _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(lo)));
-        return _mm512_cmple_epu8_mask(d, _mm512_set1_epi8(static_cast<char>(span)));
+    template <std::size_t i>
+    static TERMCOLS_FORCE_INLINE std::uint64_t zero_range_bits(V x) noexcept {
+        const ByteBounds& b = byte_zero_bounds[i];
+        return _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_load_si512(b.lo.data())),
+                                      _mm512_load_si512(b.span.data()));
     }
     static TERMCOLS_FORCE_INLINE std::uint64_t bit_mask(V m) noexcept { return _mm512_movepi8_mask(m); }
     static TERMCOLS_FORCE_INLINE std::uint64_t high_bits(V x) noexcept { return _mm512_movepi8_mask(x); }
@@ -95,8 +98,8 @@ struct Units {
     }
     // Masked loads do not touch the lanes they leave out, so a short text is read in
     // place however close it ends to an unmapped page.
-    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {
-        return static_cast<__mmask32>((std::uint32_t{1} << n) - 1);  // 0 < n < 32
+    static TERMCOLS_FORCE_INLINE __mmask32 first_lanes(Offset n) noexcept {   // 0 < n <= 32
+        return static_cast<__mmask32>(~std::uint32_t{0} >> ((32 - n) & 31));  // a shift counts mod 32
     }
     static TERMCOLS_FORCE_INLINE V load16_first(const std::uint16_t* p, Offset n) noexcept {
         return _mm512_maskz_loadu_epi16(first_lanes(n), p);

@@ -200,7 +200,35 @@ const char* pin_error() noexcept { return choice().error.text; }
 
 namespace detail {
 
-constinit std::atomic<const Kernel*> chosen{nullptr};
+namespace {
+
+// An entry of `choosing`: the same entry of the kernel chosen now.
+template <auto entry>
+struct Choose;
+template <class R, class... A, R (*Kernel::*entry)(A...) noexcept>
+struct Choose<entry> {
+    static R call(A... a) noexcept { return (choose_kernel().*entry)(a...); }
+};
+
+}  // namespace
+
+constexpr Kernel choosing{
+    .name = "(none chosen)",
+    .needs = 0,
+    .text_width_ucs1 = Choose<&Kernel::text_width_ucs1>::call,
+    .text_width_ucs2 = Choose<&Kernel::text_width_ucs2>::call,
+    .text_width_ucs4 = Choose<&Kernel::text_width_ucs4>::call,
+    .text_pos_for_col_ucs1 = Choose<&Kernel::text_pos_for_col_ucs1>::call,
+    .text_pos_for_col_ucs2 = Choose<&Kernel::text_pos_for_col_ucs2>::call,
+    .text_pos_for_col_ucs4 = Choose<&Kernel::text_pos_for_col_ucs4>::call,
+    .text_width_utf8 = Choose<&Kernel::text_width_utf8>::call,
+    .text_pos_for_col_utf8 = Choose<&Kernel::text_pos_for_col_utf8>::call,
+    .text_width_utf16 = Choose<&Kernel::text_width_utf16>::call,
+    .text_pos_for_col_utf16 = Choose<&Kernel::text_pos_for_col_utf16>::call,
+    .count_supplementary_ucs4 = Choose<&Kernel::count_supplementary_ucs4>::call,
+};
+
+constinit std::atomic<const Kernel*> chosen{&choosing};
 
 const Kernel& choose_kernel() noexcept {
     const Choice& c = choice();

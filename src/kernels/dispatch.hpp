@@ -66,9 +66,14 @@ const char* pin_error() noexcept;
 
 namespace detail {
 
+// The table of a process whose kernel is not chosen yet: each entry makes the choice,
+// then calls the chosen kernel's own, and ends the process where the pin cannot be
+// honoured. No call site pays for the choice, and none keeps a value live across it.
+extern const Kernel choosing;
+
 // The kernel chosen, stored once: while the program or the module is loaded (a static
-// initialiser of dispatch.cpp), or else by the first call that finds it null. It stays
-// null where the pin cannot be honoured.
+// initialiser of dispatch.cpp), or else by the first call through `choosing`, which it
+// holds until then. It holds `choosing` where the pin cannot be honoured.
 extern std::atomic<const Kernel*> chosen;
 
 TERMCOLS_COLD const Kernel& choose_kernel() noexcept;
@@ -76,17 +81,13 @@ TERMCOLS_COLD const Kernel& choose_kernel() noexcept;
 }  // namespace detail
 
 // Whether the kernel is chosen: false only where the pin cannot be honoured (or before
-// the choice made while the program or module loads), where active_kernel() would stop.
-inline bool kernel_chosen() noexcept { return detail::chosen.load(std::memory_order_acquire) != nullptr; }
+// the choice made while the program or module loads), where a walk would stop.
+inline bool kernel_chosen() noexcept { return detail::chosen.load(std::memory_order_acquire) != &detail::choosing; }
 
 // The kernel every walk uses: the pinned one, or else the best available, chosen once
 // per process, so that a call pays one load for it. A pin that pin_error() refuses ends
-// the process with its message on the first use.
-inline const Kernel& active_kernel() noexcept {
-    if (const Kernel* k = detail::chosen.load(std::memory_order_acquire)) [[likely]]
-        return *k;
-    return detail::choose_kernel();
-}
+// the process with its message on the first walk.
+inline const Kernel& active_kernel() noexcept { return *detail::chosen.load(std::memory_order_acquire); }
 
 inline Offset text_width_str(const Kernel& k, const std::uint8_t* p, Offset n) noexcept {
     return k.text_width_ucs1(p, n);

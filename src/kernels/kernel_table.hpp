@@ -1,18 +1,27 @@
 // A kernel's table: each entry of Kernel (kernels/dispatch.hpp) named, from the walks
 // of the namespace that includes this inside itself, its `kernel_name` and its `needs`. The walks over str storage are
-// overloads on the unit type; the entries name each. No include guard: included once per kernel, by
-// kernels/kernel_end.hpp and by kernels/scalar.hpp.
+// overloads on the unit type; the entries name each, each starting a line of its own (TERMCOLS_HOT_ENTRY). No include
+// guard: included once per kernel, by kernels/kernel_end.hpp and by kernels/scalar.hpp.
 
-inline Offset text_width_ucs1(const std::uint8_t* p, Offset length) noexcept { return text_width_str(p, length); }
-inline Offset text_width_ucs2(const std::uint16_t* p, Offset length) noexcept { return text_width_str(p, length); }
-inline Offset text_width_ucs4(const std::uint32_t* p, Offset length) noexcept { return text_width_str(p, length); }
-inline ColumnPos text_pos_for_col_ucs1(const std::uint8_t* p, Offset length, Offset pref_col) noexcept {
+TERMCOLS_HOT_ENTRY inline Offset text_width_ucs1(const std::uint8_t* p, Offset length) noexcept {
+    return text_width_str(p, length);
+}
+TERMCOLS_HOT_ENTRY inline Offset text_width_ucs2(const std::uint16_t* p, Offset length) noexcept {
+    return text_width_str(p, length);
+}
+TERMCOLS_HOT_ENTRY inline Offset text_width_ucs4(const std::uint32_t* p, Offset length) noexcept {
+    return text_width_str(p, length);
+}
+TERMCOLS_HOT_ENTRY inline ColumnPos text_pos_for_col_ucs1(const std::uint8_t* p, Offset length,
+                                                          Offset pref_col) noexcept {
     return text_pos_for_col_str(p, length, pref_col);
 }
-inline ColumnPos text_pos_for_col_ucs2(const std::uint16_t* p, Offset length, Offset pref_col) noexcept {
+TERMCOLS_HOT_ENTRY inline ColumnPos text_pos_for_col_ucs2(const std::uint16_t* p, Offset length,
+                                                          Offset pref_col) noexcept {
     return text_pos_for_col_str(p, length, pref_col);
 }
-inline ColumnPos text_pos_for_col_ucs4(const std::uint32_t* p, Offset length, Offset pref_col) noexcept {
+TERMCOLS_HOT_ENTRY inline ColumnPos text_pos_for_col_ucs4(const std::uint32_t* p, Offset length,
+                                                          Offset pref_col) noexcept {
     return text_pos_for_col_str(p, length, pref_col);
 }
 

@@ -5,5 +5,6 @@
 namespace termcols::kernels {
 
 const GroupVectors group_vectors = group_vectors_of(unit_groups);
+const std::array<ByteBounds, byte_zero_ranges.size()> byte_zero_bounds = byte_bounds_of(byte_zero_ranges);
 
 }  // namespace termcols::kernels

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
 
+#include "base/portability.hpp"
 #include "chars/width.hpp"
 
 namespace termcols::kernels {
@@ -74,5 +77,25 @@ constexpr GroupVectors group_vectors_of(const UnitGroups& t) {
 }
 
 extern const GroupVectors group_vectors;
+
+// The bounds of the byte ranges of width 0, each splat over the widest block of bytes
+// (64, AVX-512): its low end, and its span, which a byte less the low end must not pass.
+struct ByteBounds {
+    alignas(64) std::array<std::uint8_t, 64> lo;
+    alignas(64) std::array<std::uint8_t, 64> span;
+};
+
+constexpr auto byte_bounds_of(const auto& ranges) {
+    std::array<ByteBounds, std::tuple_size_v<std::remove_cvref_t<decltype(ranges)>>> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].lo.fill(static_cast<std::uint8_t>(ranges[i].lo));
+        out[i].span.fill(static_cast<std::uint8_t>(ranges[i].hi - ranges[i].lo));
+    }
+    return out;
+}
+
+// Read where it lies, with no load of its address: each bound is an operand of the
+// instruction that uses it.
+TERMCOLS_HIDDEN extern const std::array<ByteBounds, byte_zero_ranges.size()> byte_zero_bounds;
 
 }  // namespace termcols::kernels

@@ -133,17 +133,26 @@ concept Utf8Blocks = UnitLookup<U> &&
 };
 
 // Loads that stop at a text's end, for texts shorter than a block: the first n lanes
-// (0 < n < lanes) from p, the others 0 (U+0000, of width 1, so its delta is 0).
+// (0 < n <= lanes) from p, the others 0 (U+0000, of width 1, so its delta is 0).
 template <class U>
 concept UnitFirstLoads = requires(const std::uint16_t* p16, const std::uint32_t* p32, Offset n) {
     { U::load16_first(p16, n) } -> std::same_as<typename U::V>;
     { U::load32_first(p32, n) } -> std::same_as<typename U::Raw>;
 };
-// Compares that give bit masks: range_bits(v, lo, span) is bit_mask(in_range(v, lo, span)).
+// The zero-width ranges' bounds read from memory (lane_constants.hpp), where a short
+// text would otherwise build each in a register: in_zero_range<i>(v) is in_range(v, lo,
+// hi - lo) for the range i of byte_zero_ranges.
+template <class B>
+concept ByteZeroRanges = requires(typename B::V v) {
+    { B::template in_zero_range<0>(v) } -> std::same_as<typename B::V>;
+};
+// Compares that give bit masks: zero_range_bits<i>(v) is bit_mask(in_range(v, lo, hi - lo))
+// for the range i of byte_zero_ranges.
 template <class B>
 concept ByteRangeBits = requires(typename B::V v) {
-    { B::range_bits(v, std::uint8_t{}, std::uint8_t{}) } -> std::same_as<std::uint64_t>;
+    { B::template zero_range_bits<0>(v) } -> std::same_as<std::uint64_t>;
 };
+// The same for bytes: the first n (0 < n <= lanes) from p, the others 0.
 template <class B>
 concept ByteFirstLoads = requires(const std::uint8_t* p, Offset n) {
     { B::load_first(p, n) } -> std::same_as<typename B::V>;

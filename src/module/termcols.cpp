@@ -52,16 +52,45 @@ TERMCOLS_FORCE_INLINE PyObject* with_args(Vector args, Py_ssize_t nargs, PyObjec
 }
 
 // The checked entry on a str's units, or on bytes with the mode; anything else refused.
+// Every shape of call, out of line: the common shape's path below reaches it by a tail
+// call, so that path calls nothing before the walk and keeps no value in a register the
+// walk's call must save. It takes the wrapper's own arguments first, in their registers.
 template <Wrapper self, class Entry>
-TERMCOLS_FORCE_INLINE PyObject* on_text(Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse, Entry entry) {
+TERMCOLS_COLD_TAIL PyObject* on_any_text(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse,
+                                         Entry entry) {
     return with_args<self>(args, nargs, kwnames, [&](PyObject* text, auto... offsets) {
         return with_text(text, refuse, [&](const auto& t, auto... mode) { return entry(t, offsets..., mode...); });
     });
 }
 
+// The same, taking first the common shape (every argument given, none by keyword, each
+// taken as it is, a str or bytes text, the kernel chosen), which has no side effect to
+// repeat: any other call goes whole to on_any_text. Past the first test the count and
+// the keywords are known (and the module is not needed), so that only the arguments
+// wait for that call in a register.
+template <Wrapper self, class Entry>
+TERMCOLS_FORCE_INLINE PyObject* on_text(PyObject* module, Vector args, Py_ssize_t nargs, PyObject* kwnames,
+                                        Refusal refuse, Entry entry) {
+    constexpr std::size_t arity = std::tuple_size_v<ArgsOf<self>>;
+    if (kwnames != nullptr || nargs != Py_ssize_t{arity} || !kernels::kernel_chosen()) [[unlikely]]
+        return on_any_text<self>(module, args, nargs, kwnames, refuse, entry);
+    ArgsOf<self> taken{};
+    const bool common =
+        std::apply([&](auto&... each) { return take_every(args, std::make_index_sequence<arity>(), each...); }, taken);
+    const TextKind kind = text_kind(std::get<0>(taken).value);
+    if (!common || kind == TextKind::neither) [[unlikely]]
+        return on_any_text<self>(nullptr, args, Py_ssize_t{arity}, nullptr, refuse, entry);
+    return std::apply(
+        [&](ObjectArg text, auto... offsets) {
+            return read_text(text.value, kind,
+                             [&](const auto& t, auto... mode) { return entry(t, Offset{offsets.value}..., mode...); });
+        },
+        taken);
+}
+
 // The checked entry on bytes only, read in place; anything else refused.
 template <Wrapper self, class Entry>
-TERMCOLS_FORCE_INLINE PyObject* on_bytes(Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse,
+TERMCOLS_FORCE_INLINE PyObject* on_bytes(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames, Refusal refuse,
                                          Entry entry) {
     return with_args<self>(args, nargs, kwnames, [&](PyObject* text, auto... offsets) -> PyObject* {
         if (text_kind(text) != TextKind::bytes) return refuse(text);
@@ -121,10 +150,13 @@ PyObject* within_double_byte(PyObject*, Vector args, Py_ssize_t nargs, PyObject*
 
 // A wrapper under its function's name: the conversion its row's format gives, the
 // text read by `read` (on_text, or on_bytes where only bytes will do), anything else
-// refused by `refuse`, and the checked entry of that same name.
-#define TERMCOLS_WRAPPER(name, read, refuse)                                                               \
-    PyObject* name(PyObject*, Vector args, Py_ssize_t nargs, PyObject* kwnames) {                          \
-        return read<name>(args, nargs, kwnames, refuse, [](const auto&... a) { return api::name(a...); }); \
+// refused by `refuse`, and the checked entry of that same name. Flattened, so that the
+// common shape's path is one function whatever the compiler's limits on inlining.
+#define TERMCOLS_WRAPPER(name, read, refuse)                                                              \
+    TERMCOLS_FLATTEN TERMCOLS_HOT_ENTRY PyObject* name(PyObject* module, Vector args, Py_ssize_t nargs,   \
+                                                       PyObject* kwnames) {                               \
+        return read<name>(module, args, nargs, kwnames, refuse,                                           \
+                          [](const auto&... a) TERMCOLS_FORCE_INLINE_LAMBDA { return api::name(a...); }); \
     }
 
 TERMCOLS_WRAPPER(decode_one, on_bytes, refuse_by_bytes_accessor)

@@ -213,11 +213,9 @@ inline void take_small_ints() {
 // A new int, the very object PyLong_FromSsize_t gives.
 TERMCOLS_FORCE_INLINE PyObject* new_int(Py_ssize_t value) {
 #if PY_VERSION_HEX >= 0x030C0000 && !defined(PYPY_VERSION)
-    if (static_cast<std::size_t>(value) < small_int_count) [[likely]] {
-        PyObject* small = small_ints[value];
-        Py_INCREF(small);
-        return small;
-    }
+    // Immortal: a reference to one is neither counted nor released.
+    if (static_cast<std::size_t>(value) < small_int_count) [[likely]]
+        return small_ints[value];
 #endif
     return PyLong_FromSsize_t(value);
 }
@@ -267,28 +265,29 @@ TERMCOLS_FORCE_INLINE PyObject* build(const Checked<bool>& r) {
 using Refusal = PyObject* (*)(PyObject* text);
 
 // Calls on_text with a str's view, or with bytes' view and the mode, read once, and
-// builds the answer; anything else is refused. Every text routine may walk the text
-// with the kernel, so none runs where the kernel pin was refused.
+// builds the answer. Requires a text of one of those kinds.
 template <class OnText>
-TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnText&& on_text) {
-    if (!kernel_ready()) [[unlikely]]
-        return nullptr;
+TERMCOLS_FORCE_INLINE PyObject* read_text(PyObject* text, TextKind kind, OnText&& on_text) {
     CopyHeld held;
-    switch (text_kind(text)) {
-    case TextKind::str: {
+    if (kind == TextKind::str) {
         StrView view;
         if (!str_of(text, view, held)) return nullptr;
         return build(on_text(view));
     }
-    case TextKind::bytes: {
-        BytesView view;
-        if (!bytes_in_place(text, view, held)) return nullptr;
-        return build(on_text(view, current_byte_encoding()));
-    }
-    case TextKind::neither:
-        break;
-    }
-    return refuse(text);
+    BytesView view;
+    if (!bytes_in_place(text, view, held)) return nullptr;
+    return build(on_text(view, current_byte_encoding()));
+}
+
+// The same for any text, anything but str and bytes refused. Every text routine may
+// walk the text with the kernel, so none runs where the kernel pin was refused.
+template <class OnText>
+TERMCOLS_FORCE_INLINE PyObject* with_text(PyObject* text, Refusal refuse, OnText&& on_text) {
+    if (!kernel_ready()) [[unlikely]]
+        return nullptr;
+    const TextKind kind = text_kind(text);
+    if (kind == TextKind::neither) return refuse(text);
+    return read_text(text, kind, on_text);
 }
 
 }  // namespace termcols::module

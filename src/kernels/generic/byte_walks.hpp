@@ -4,14 +4,25 @@
 // a block is read with masked loads where the kernel has them (ByteFirstLoads), else
 // goes to the kernel of shorter blocks, the cheapest walk that is right for it.
 
+// The bits set in m: one instruction where the kernel's processor has it (its AVX-512
+// feature includes POPCNT); the baseline's count, inlined here, keeps its test for 0
+// beside that instruction.
+TERMCOLS_FORCE_INLINE int bit_count(std::uint64_t m) noexcept {
+    if constexpr ((needs & avx512_feature) != 0) return std::popcount(m);
+    else return platform::count_bits(m);
+}
+
 // All ones in the bytes whose value measures 0: a fold, not a loop, so that the
-// compilers keep each range's test inline with its bounds as constants.
+// compilers keep each range's test inline with its bounds as constants, or as operands
+// from memory where the kernel reads them so (ByteZeroRanges).
 template <class B, std::size_t... I>
 TERMCOLS_FORCE_INLINE typename B::V zero_width_of(typename B::V x, std::index_sequence<I...>) noexcept {
     typename B::V m = B::zero();
-    ((m = B::or_(m, B::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
-                                static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
-     ...);
+    if constexpr (ByteZeroRanges<B>) ((m = B::or_(m, B::template in_zero_range<I>(x))), ...);
+    else
+        ((m = B::or_(m, B::in_range(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
+                                    static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)))),
+         ...);
     return m;
 }
 
@@ -22,9 +33,7 @@ TERMCOLS_FORCE_INLINE typename B::V zero_width(typename B::V x) noexcept {
 
 template <class B, std::size_t... I>
 TERMCOLS_FORCE_INLINE std::uint64_t zero_bits_of(typename B::V x, std::index_sequence<I...>) noexcept {
-    return (B::range_bits(x, static_cast<std::uint8_t>(byte_zero_ranges[I].lo),
-                          static_cast<std::uint8_t>(byte_zero_ranges[I].hi - byte_zero_ranges[I].lo)) |
-            ...);
+    return (B::template zero_range_bits<I>(x) | ...);
 }
 
 // Where the compares give bit masks at once (ByteRangeBits), the masks are or-ed, not
@@ -98,7 +107,22 @@ TERMCOLS_FORCE_INLINE ColumnPos short_search(const std::uint8_t* p, Offset n, Of
     else return shorter::text_pos_for_col_str(p, n, pref_col);
 }
 
-inline Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
+// A line, where the kernel loads the first bytes of a block alone: its whole blocks, then
+// its last 1 to lanes bytes by one masked load, so that no block is read twice and shifted.
+template <class B = Bytes>
+TERMCOLS_FORCE_INLINE Offset line_width(const std::uint8_t* p, Offset n) noexcept {  // 0 < n
+    static_assert(std::has_single_bit(unsigned{B::lanes}));
+    const Offset last = (n - 1) & -Offset{B::lanes};  // the last block's start: 1 to lanes bytes from it
+    Offset zeros = 0;
+    for (Offset i = 0; i < last; i += B::lanes) zeros += bit_count(zero_bits<B>(B::load(p + i)));
+    zeros += bit_count(zero_bits<B>(B::load_first(p + last, n - last)));
+    return n - zeros / B::bits;
+}
+
+// Inlined into the kernel's entry, which is then this walk itself, not a jump to it.
+TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint8_t* p, Offset n) noexcept {
+    if constexpr (ByteFirstLoads<Bytes>)  // 0 < n <= few_blocks * lanes, in one test
+        if (static_cast<std::uint64_t>(n - 1) < std::uint64_t{few_blocks * Bytes::lanes}) return line_width(p, n);
     if (n < Bytes::lanes) return short_width(p, n);
     const Offset blocks = n / Bytes::lanes, rest = n - blocks * Bytes::lanes;
     if (Bytes::lanes >= 32 && blocks <= few_blocks) {

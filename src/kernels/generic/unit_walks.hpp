@@ -89,13 +89,28 @@ static TERMCOLS_FORCE_INLINE V last_deltas(const Unit* p, Offset n, Offset rest)
     return Units::and_(deltas_at<as_utf16>(p + n - Units::lanes), mask);
 }
 
-// A text shorter than a block: where the kernel loads only its units, one block whose
-// lanes past the text read as U+0000, of delta 0; else the kernel of shorter blocks.
+// The deltas of the n units from p, 0 < n <= lanes, where the kernel loads only those:
+// the lanes past them read as U+0000, of delta 0.
+template <bool as_utf16 = false, class Unit>
+static TERMCOLS_FORCE_INLINE V first_deltas(const Unit* p, Offset n) noexcept {
+    if constexpr (sizeof(Unit) == 2) return unit_deltas(Units::load16_first(p, n));
+    else return code_point_deltas<as_utf16>(Units::load32_first(p, n));
+}
+
+// The last units short of a whole block: by the masked load where the kernel has one (no
+// block read again, no lanes masked off after), else from the block that ends the text.
+template <bool as_utf16 = false, class Unit>
+static TERMCOLS_FORCE_INLINE V rest_deltas(const Unit* p, Offset n, Offset rest) noexcept {
+    if constexpr (UnitFirstLoads<Units>) return first_deltas<as_utf16>(p + n - rest, rest);
+    else return last_deltas<as_utf16>(p, n, rest);
+}
+
+// A text shorter than a block: where the kernel loads only its units, one block of them;
+// else the kernel of shorter blocks.
 template <bool as_utf16, class Unit>
 static TERMCOLS_FORCE_INLINE Offset first_width(const Unit* p, Offset n) noexcept {
     if (n == 0) return 0;
-    if constexpr (sizeof(Unit) == 2) return n + Units::sum(unit_deltas(Units::load16_first(p, n)));
-    else return n + Units::sum(code_point_deltas<as_utf16>(Units::load32_first(p, n)));
+    return n + Units::sum(first_deltas<as_utf16>(p, n));
 }
 
 template <bool as_utf16, class Unit>
@@ -111,8 +126,22 @@ static TERMCOLS_FORCE_INLINE ColumnPos short_search(const Unit* p, Offset n, Off
     else return shorter::text_pos_for_col_str(p, n, pref_col);
 }
 
+// A line, where the kernel loads only the units it is given: its whole blocks, then its
+// last 1 to lanes units by one masked load, summed once (no lane counts past few_blocks).
+template <bool as_utf16, class Unit>
+static TERMCOLS_FORCE_INLINE Offset line_width(const Unit* p, Offset n) noexcept {  // 0 < n
+    static_assert(std::has_single_bit(unsigned{Units::lanes}) && few_blocks < blocks_per_sum);
+    const Offset last = (n - 1) & -Offset{Units::lanes};  // the last block's start
+    V acc = first_deltas<as_utf16>(p + last, n - last);
+    for (Offset i = 0; i < last; i += Units::lanes) acc = Units::add(acc, deltas_at<as_utf16>(p + i));
+    return n + Units::sum(acc);
+}
+
 template <bool as_utf16 = false, class Unit>
 static TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcept {
+    if constexpr (UnitFirstLoads<Units>)  // 0 < n <= few_blocks * lanes, in one test
+        if (static_cast<std::uint64_t>(n - 1) < std::uint64_t{few_blocks * Units::lanes})
+            return line_width<as_utf16>(p, n);
     if (n < Units::lanes) return short_width<as_utf16>(p, n);
     const Offset whole = n - n % Units::lanes;
     Offset total = n, i = 0;
@@ -127,7 +156,7 @@ static TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcep
         total += Units::sum(acc);
         acc = Units::zero();
     }
-    if (whole < n) acc = Units::add(acc, last_deltas<as_utf16>(p, n, n - whole));
+    if (whole < n) acc = Units::add(acc, rest_deltas<as_utf16>(p, n, n - whole));
     total += Units::sum(acc);
     return total;
 }
@@ -137,7 +166,7 @@ static TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Off
     if (n < Units::lanes) return short_search(p, n, pref_col);
     return search_blocks<Units::lanes>(
         p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
-        [&](Offset rest) { return rest + Units::sum(last_deltas(p, n, rest)); });
+        [&](Offset rest) { return rest + Units::sum(rest_deltas(p, n, rest)); });
 }
 
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.

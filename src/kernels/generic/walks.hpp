@@ -19,14 +19,15 @@ struct UnitWalks {
 
 // The entries over units: the unit walks where the kernel has unit lanes, else its
 // kernel of shorter blocks, a unit at a time. Templates, so that the walks a kernel
-// cannot run are never instantiated.
+// cannot run are never instantiated; the widths inlined into the kernel's entries, so
+// that an entry is its walk, not a jump to it.
 template <class U = Units>
-inline Offset text_width_str(const std::uint16_t* p, Offset n) noexcept {
+TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint16_t* p, Offset n) noexcept {
     if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_width(p, n);
     else return shorter::text_width_str(p, n);
 }
 template <class U = Units>
-inline Offset text_width_str(const std::uint32_t* p, Offset n) noexcept {
+TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint32_t* p, Offset n) noexcept {
     if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_width(p, n);
     else return shorter::text_width_str(p, n);
 }
