@@ -74,7 +74,6 @@ struct Units {
         if (vmaxvq_u16(x) <= static_cast<std::uint16_t>(k)) return UnitSpread::below;
         return vminvq_u16(x) > static_cast<std::uint16_t>(k) ? UnitSpread::above : UnitSpread::both;
     }
-    static constexpr bool masks_outside = false;
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return vdupq_n_u16(static_cast<std::uint16_t>(k)); }
     template <const auto& ranges, std::size_t i>
     static TERMCOLS_FORCE_INLINE V in_range(V x) noexcept {

@@ -86,11 +86,9 @@ enum class UnitSpread { below, above, both };
 
 // Widths by the ranges of the table, every range a test on every lane:
 //   above(v, k), spread(v, k)  whether a lane is above k; whether none, every or some are
-//   masks_outside      whether the range test gives the lanes outside a range,
-//                      outside<ranges, i>(v), or (false) inside it, in_range<ranges, i>(v)
+//   in_range<ranges, i>(v)     all ones in the lanes inside the range
 template <class U>
 concept UnitRangeTests = UnitPrimitives<U> && requires(typename U::V v, std::int32_t k) {
-    requires std::same_as<decltype(U::masks_outside), const bool>;
     { U::above(v, k) } -> std::same_as<bool>;
     { U::spread(v, k) } -> std::same_as<UnitSpread>;
 };

@@ -10,34 +10,15 @@
 // before they can overflow. A text shorter than a block is read with masked loads
 // where the kernel has them (UnitFirstLoads), else goes to the kernel of shorter blocks.
 
-// The ranges' widths counted as if every lane were inside each: where the primitives
-// test the lanes outside a range (one operand from memory on x86, no copy), the walk
-// starts from this and takes back each range a lane is outside.
-template <const auto& ranges>
-static constexpr int inside_all_deltas() {
-    int d = 0;
-    for (const Interval& r : ranges) d += r.width == 0 ? -1 : 1;
-    return d;
-}
-
 // A fold, not a loop of lambdas: the compilers keep each range's test inline, with its
-// bounds as constants. Only the test the primitives give (Units::masks_outside) is
-// instantiated.
+// bounds as constants (in_range<ranges, i>(v): all ones inside the range).
 template <const auto& ranges, std::size_t... I>
 static TERMCOLS_FORCE_INLINE V range_deltas_of(V x, std::index_sequence<I...>) noexcept {
-    if constexpr (Units::masks_outside) {
-        V d = Units::splat(inside_all_deltas<ranges>());
-        ((d = ranges[I].width == 0 ? Units::sub(d, Units::template outside<ranges, I>(x))
-                                   : Units::add(d, Units::template outside<ranges, I>(x))),
-         ...);
-        return d;
-    } else {
-        V d = Units::zero();
-        ((d = ranges[I].width == 0 ? Units::add(d, Units::template in_range<ranges, I>(x))
-                                   : Units::sub(d, Units::template in_range<ranges, I>(x))),
-         ...);
-        return d;
-    }
+    V d = Units::zero();
+    ((d = ranges[I].width == 0 ? Units::add(d, Units::template in_range<ranges, I>(x))
+                               : Units::sub(d, Units::template in_range<ranges, I>(x))),
+     ...);
+    return d;
 }
 
 template <const auto& ranges>
