@@ -111,6 +111,14 @@ struct Utf8Chars {
     Offset tail;
 };
 
+// The lanes of one block's deltas as bit masks: wide_lanes(d) and zero_lanes(d), the
+// bits of the lanes of width 2 and 0 (delta 1 and -1).
+template <class U>
+concept UnitLaneMasks = UnitLookup<U> && requires(typename U::V d) {
+    { U::wide_lanes(d) } -> std::same_as<std::uint32_t>;
+    { U::zero_lanes(d) } -> std::same_as<std::uint32_t>;
+};
+
 // Blocks of UTF-8 turned into units where the kernel compresses bytes:
 // utf8_block(p, readable, lead_end, carry, c) gives in c the characters whose lead lies
 // among the first lead_end (0 < lead_end <= 64) of the 64 bytes from p, of which readable
@@ -118,15 +126,12 @@ struct Utf8Chars {
 // continue a character of the block before, and gets those of the next block. False, with
 // nothing changed, where one of them is not a sequence of 1 to 4 bytes that decode_utf8
 // takes whole, or lies in the one page of 64 ordinals above U+FFFF of two widths.
-// For the column search: wide_lanes(d) and zero_lanes(d), the bits of d's lanes of
-// width 2 and 0, and deposit(bits, mask), the low bits of bits moved in order to the set
-// bits of mask (those in d's order to their leads' lanes).
+// For the column search: the lane masks, and deposit(bits, mask), the low bits of bits
+// moved in order to the set bits of mask (those in d's order to their leads' lanes).
 template <class U>
-concept Utf8Blocks = UnitLookup<U> &&
-    requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, Utf8Chars<U>& c, typename U::V d, std::uint64_t m) {
+concept Utf8Blocks = UnitLaneMasks<U> &&
+    requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, Utf8Chars<U>& c, std::uint64_t m) {
     { U::utf8_block(p, n, n, carry, c) } -> std::same_as<bool>;
-    { U::wide_lanes(d) } -> std::same_as<std::uint32_t>;
-    { U::zero_lanes(d) } -> std::same_as<std::uint32_t>;
     { U::deposit(m, m) } -> std::same_as<std::uint64_t>;
 };
 
