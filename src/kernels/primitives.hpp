@@ -119,6 +119,13 @@ concept UnitLaneMasks = UnitLookup<U> && requires(typename U::V d) {
     { U::zero_lanes(d) } -> std::same_as<std::uint32_t>;
 };
 
+// A block of 16-bit units' deltas summed by a path of short latency, for lines:
+// delta_total(v), the sum of the lanes' widths less 1.
+template <class U>
+concept UnitDeltaTotals = UnitLookup<U> && requires(typename U::V v) {
+    { U::delta_total(v) } -> std::same_as<Offset>;
+};
+
 // Blocks of UTF-8 turned into units where the kernel compresses bytes:
 // utf8_block(p, readable, lead_end, carry, c) gives in c the characters whose lead lies
 // among the first lead_end (0 < lead_end <= 64) of the 64 bytes from p, of which readable

@@ -111,12 +111,17 @@ static TERMCOLS_FORCE_INLINE ColumnPos short_search(const Unit* p, Offset n, Off
 // last 1 to lanes units by one masked load, summed once (no lane counts past few_blocks).
 // Where the kernel gives a block's lanes as bit masks, each block is counted by them
 // instead: two bit counts a block, no sum across the lanes, whose steps would lengthen
-// the line's chain of latencies by more than the counts take.
+// the line's chain of latencies by more than the counts take; 16-bit units by the
+// kernel's path of short latency where it has one (UnitDeltaTotals).
 template <bool as_utf16, class Unit>
 static TERMCOLS_FORCE_INLINE Offset line_width(const Unit* p, Offset n) noexcept {  // 0 < n
     static_assert(std::has_single_bit(unsigned{Units::lanes}) && few_blocks < blocks_per_sum);
     const Offset last = (n - 1) & -Offset{Units::lanes};  // the last block's start
-    if constexpr (UnitLaneMasks<Units>) {
+    if constexpr (UnitDeltaTotals<Units> && sizeof(Unit) == 2) {
+        Offset total = n + Units::delta_total(Units::load16_first(p + last, n - last));
+        for (Offset i = 0; i < last; i += Units::lanes) total += Units::delta_total(Units::load16(p + i));
+        return total;
+    } else if constexpr (UnitLaneMasks<Units>) {
         const auto counted = [](V d) {
             return Offset{std::popcount(Units::wide_lanes(d))} - Offset{std::popcount(Units::zero_lanes(d))};
         };
