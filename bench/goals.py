@@ -378,9 +378,7 @@ def main():
             + ["%.2fx" % (blank_low / own["default"][i][0])]
             + ["met" if blank_low / own["default"][i][0] >= w.peers else "MISSED"]
         )
-    run.print_table(
-        ["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own", "text/text", ""], rows
-    )
+    run.print_table(["workload", "termcols"] + PEER_NAMES + ["lowest/tc", "goal", "", "own/own", "text/text", ""], rows)
     print("own/own: the same ratio of own instructions, the peer's call minus fastcall_1 over termcols' minus")
     print("fastcall_N: the interpreter's share of each call (which differs with the arity) taken out")
     print("text/text: each call minus its own call on the empty text, the lowest peer's over termcols'")
