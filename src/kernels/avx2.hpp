@@ -198,7 +198,7 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m256i three_ordinals(__m256i w) noexcept {
         const __m256i fields = _mm256_and_si256(w, _mm256_set1_epi32(0x003F3F0F));
         const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x00010140));  // bytes 64, 1, 1, 0
-        return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010040));                    // words 64, 1
+        return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010040));                     // words 64, 1
     }
 
     // The 16 characters from p (48 bytes) as units, in the lane order of the
