@@ -180,8 +180,8 @@ std::vector<std::uint32_t> interesting_points() {
     // so that random blocks mix units of several groups.
     for (std::size_t i = 0; i < unit_groups.group_start[unit_groups.groups]; ++i) {
         const UnitGroups::Run& r = unit_groups.runs[i];
-        for (const std::int64_t ord : {std::int64_t{r.first} - 1, std::int64_t{r.first}, std::int64_t{r.last},
-                                       std::int64_t{r.last} + 1})
+        for (const std::int64_t ord :
+             {std::int64_t{r.first} - 1, std::int64_t{r.first}, std::int64_t{r.last}, std::int64_t{r.last} + 1})
             if (ord >= 0) v.push_back(static_cast<std::uint32_t>(ord));
     }
     return v;

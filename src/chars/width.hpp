@@ -353,12 +353,12 @@ struct UnitGroups {
         int correction = 0;                 // the run's width less its units' base
         std::size_t group = 0;
     };
-    std::uint8_t wide_first = 0, wide_last = 0;   // the pages of base width 2
-    std::array<std::uint8_t, 16> high{}, low{};   // group bits by the cell's nibbles
-    std::array<Run, max_runs> runs{};             // by group, then by unit
+    std::uint8_t wide_first = 0, wide_last = 0;             // the pages of base width 2
+    std::array<std::uint8_t, 16> high{}, low{};             // group bits by the cell's nibbles
+    std::array<Run, max_runs> runs{};                       // by group, then by unit
     std::array<std::size_t, max_groups + 1> group_start{};  // group g's runs: group_start[g] .. [g + 1]
-    std::size_t groups = 0, hot_groups = 0;       // the first hot_groups are tested alone
-    std::uint8_t cold_bits = 0;                   // the groups tested behind one test
+    std::size_t groups = 0, hot_groups = 0;                 // the first hot_groups are tested alone
+    std::uint8_t cold_bits = 0;                             // the groups tested behind one test
 
     constexpr int base(std::uint32_t u) const noexcept {
         return (u >> 8) >= wide_first && (u >> 8) <= wide_last ? 2 : 1;
@@ -406,7 +406,8 @@ constexpr void for_each_half_piece(F f) {
 constexpr std::array<bool, UnitGroups::cells> exception_cells(const UnitGroups& t) {
     std::array<bool, UnitGroups::cells> exc{};
     for_each_half_piece([&](std::int32_t lo, std::int32_t, int width) {
-        if (width != t.base(static_cast<std::uint32_t>(lo))) exc[UnitGroups::cell_of(static_cast<std::uint32_t>(lo))] = true;
+        if (width != t.base(static_cast<std::uint32_t>(lo)))
+            exc[UnitGroups::cell_of(static_cast<std::uint32_t>(lo))] = true;
     });
     return exc;
 }
@@ -437,7 +438,9 @@ constexpr UnitGroups build_unit_groups() {
     // would pay for another group).
     struct Rect {
         unsigned high = 0, low = 0;  // nibble sets
-        constexpr bool holds(std::size_t cell) const noexcept { return (high >> (cell >> 4) & low >> (cell & 15) & 1) != 0; }
+        constexpr bool holds(std::size_t cell) const noexcept {
+            return (high >> (cell >> 4) & low >> (cell & 15) & 1) != 0;
+        }
     };
     constexpr std::array<std::array<std::uint16_t, 2>, 5> hot_chars = {{
         {0x0020, 0x00E9},  // ' ', 'é'
