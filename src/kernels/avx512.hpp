@@ -143,52 +143,64 @@ struct Units {
     }
 
     // A block's deltas summed for a line, by the unit groups (chars/width.hpp) as the AVX2
-    // kernel takes them, each run's lanes counted from its mask: a base and a few tests
-    // side by side where the page search is a chain of three dependent permutes, so a line
-    // of one or two blocks is measured in fewer cycles (long texts keep the pages, fewer
-    // instructions a block). The AVX2 kernel's 256-bit constants fill both halves.
-    static TERMCOLS_FORCE_INLINE __m512i both_halves(const void* p) noexcept {
-        return _mm512_broadcast_i64x4(_mm256_load_si256(static_cast<const __m256i*>(p)));
+    // kernel takes them, its constants 32 lanes wide: a base and a few tests side by side,
+    // where the page search is a chain of three dependent permutes, so a line of one or two
+    // blocks is measured in fewer cycles (long texts keep the pages, fewer instructions a
+    // block). The deltas are counted by their lanes' masks.
+    static TERMCOLS_FORCE_INLINE __mmask32 inside(V u, const LaneRangeOf<32>& r) noexcept {
+        return _mm512_cmpgt_epi16_mask(_mm512_sub_epi16(u, at(r.sub.data())), at(r.above.data()));
     }
-    static TERMCOLS_FORCE_INLINE Offset inside(V u, const LaneRange& r) noexcept {
-        return std::popcount(
-            _mm512_cmpgt_epi16_mask(_mm512_sub_epi16(u, both_halves(r.sub.data())), both_halves(r.above.data())));
-    }
-    static TERMCOLS_FORCE_INLINE const GroupVectors* unhoisted_groups() noexcept {
-        const GroupVectors* t = &group_vectors;
+    static TERMCOLS_FORCE_INLINE const WideGroupVectors* unhoisted_groups() noexcept {
+        const WideGroupVectors* t = &wide_group_vectors;
 #if defined(__GNUC__) || defined(__clang__)
         __asm__("" : "+r"(t));  // as the AVX2 kernel's: no copy of forty constants a call
 #endif
         return t;
     }
+    template <std::size_t i>
+    static TERMCOLS_FORCE_INLINE V corrected(const WideGroupVectors* t, V u, V d) noexcept {
+        constexpr int c = unit_groups.runs[i].correction;
+        static_assert(c == 1 || c == -1 || c == -2);
+        const __mmask32 m = inside(u, t->runs[i]);
+        const V one = _mm512_set1_epi16(1);
+        if constexpr (c == 1) return _mm512_mask_add_epi16(d, m, d, one);
+        else if constexpr (c == -1) return _mm512_mask_sub_epi16(d, m, d, one);
+        else return _mm512_mask_sub_epi16(d, m, d, _mm512_set1_epi16(2));
+    }
     template <std::size_t first, std::size_t... I>
-    static TERMCOLS_FORCE_INLINE Offset runs_total(const GroupVectors* t, V u, std::index_sequence<I...>) noexcept {
-        return (Offset{0} + ... + (unit_groups.runs[first + I].correction * inside(u, t->runs[first + I])));
+    static TERMCOLS_FORCE_INLINE V group_runs(const WideGroupVectors* t, V u, V d, std::index_sequence<I...>) noexcept {
+        ((d = corrected<first + I>(t, u, d)), ...);
+        return d;
     }
     template <std::size_t g>
-    static TERMCOLS_FORCE_INLINE Offset group_total(const GroupVectors* t, V u, V bits) noexcept {
+    static TERMCOLS_FORCE_INLINE V group(const WideGroupVectors* t, V u, V d, V bits) noexcept {
         constexpr std::size_t first = unit_groups.group_start[g], count = unit_groups.group_start[g + 1] - first;
-        if (_mm512_test_epi16_mask(bits, both_halves(t->bit[g].data())) == 0) return 0;
-        return runs_total<first>(t, u, std::make_index_sequence<count>{});
+        if (_mm512_test_epi16_mask(bits, at(t->bit[g].data())) == 0) return d;
+        return group_runs<first>(t, u, d, std::make_index_sequence<count>{});
     }
     template <std::size_t first, std::size_t... G>
-    static TERMCOLS_FORCE_INLINE Offset groups_total(const GroupVectors* t, V u, V bits,
-                                                     std::index_sequence<G...>) noexcept {
-        return (Offset{0} + ... + group_total<first + G>(t, u, bits));
+    static TERMCOLS_FORCE_INLINE V groups(const WideGroupVectors* t, V u, V d, V bits,
+                                          std::index_sequence<G...>) noexcept {
+        ((d = group<first + G>(t, u, d, bits)), ...);
+        return d;
+    }
+    static TERMCOLS_FORCE_INLINE V group_deltas(V u) noexcept {
+        const WideGroupVectors& t = wide_group_vectors;
+        V d = _mm512_maskz_mov_epi16(inside(u, t.wide), _mm512_set1_epi16(1));
+        const V bits = _mm512_and_si512(
+            _mm512_shuffle_epi8(at(t.high.data()), _mm512_srli_epi16(u, 12)),
+            _mm512_shuffle_epi8(at(t.low.data()), _mm512_and_si512(_mm512_srli_epi16(u, 7), at(t.nibble.data()))));
+        // No test for a block without groups, as the AVX2 kernel's: a line of CJK text
+        // always holds some, and the hot groups' tests cost little more.
+        constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
+        const WideGroupVectors* r = unhoisted_groups();
+        d = groups<0>(r, u, d, bits, std::make_index_sequence<hot>{});
+        if (_mm512_test_epi16_mask(bits, at(r->cold.data())) == 0) return d;
+        return groups<hot>(r, u, d, bits, std::make_index_sequence<cold>{});
     }
     static TERMCOLS_FORCE_INLINE Offset delta_total(V u) noexcept {
-        const GroupVectors& t = group_vectors;
-        const Offset wide = inside(u, t.wide);
-        const V bits = _mm512_and_si512(
-            _mm512_shuffle_epi8(both_halves(t.high.data()), _mm512_srli_epi16(u, 12)),
-            _mm512_shuffle_epi8(both_halves(t.low.data()),
-                                _mm512_and_si512(_mm512_srli_epi16(u, 7), both_halves(t.nibble.data()))));
-        if (_mm512_test_epi16_mask(bits, both_halves(t.any.data())) == 0) return wide;
-        constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
-        const GroupVectors* r = unhoisted_groups();
-        const Offset total = wide + groups_total<0>(r, u, bits, std::make_index_sequence<hot>{});
-        if (_mm512_test_epi16_mask(bits, both_halves(r->cold.data())) == 0) return total;
-        return total + groups_total<hot>(r, u, bits, std::make_index_sequence<cold>{});
+        const V d = group_deltas(u);
+        return Offset{std::popcount(wide_lanes(d))} - Offset{std::popcount(zero_lanes(d))};
     }
 
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm512_set1_epi16(static_cast<short>(k)); }

@@ -4,7 +4,8 @@
 
 namespace termcols::kernels {
 
-const GroupVectors group_vectors = group_vectors_of(unit_groups);
+const GroupVectors group_vectors = group_vectors_of<16>(unit_groups);
+const WideGroupVectors wide_group_vectors = group_vectors_of<32>(unit_groups);
 const std::array<ByteBounds, byte_zero_ranges.size()> byte_zero_bounds = byte_bounds_of(byte_zero_ranges);
 
 }  // namespace termcols::kernels

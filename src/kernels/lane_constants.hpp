@@ -33,37 +33,42 @@ inline const std::int16_t* tail_mask_at(int lanes, std::ptrdiff_t rest) noexcept
     return tail_mask_source.data() + max_unit_lanes - static_cast<std::size_t>(lanes) + rest;
 }
 
-// A range of units, lo .. hi, for lanes as they are: x - (hi + 1), flipped, is above
-// `above` exactly where x lies inside (x - hi - 1 is then among the top hi - lo + 1
+// A range of units, lo .. hi, for `lanes` lanes as they are: x - (hi + 1), flipped, is
+// above `above` exactly where x lies inside (x - hi - 1 is then among the top hi - lo + 1
 // values of 16 bits), so that one subtract and one signed compare give all ones inside.
-struct LaneRange {
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> sub;
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> above;
+template <std::size_t lanes>
+struct LaneRangeOf {
+    alignas(2 * lanes) std::array<std::uint16_t, lanes> sub;
+    alignas(2 * lanes) std::array<std::uint16_t, lanes> above;
 };
 
-constexpr LaneRange lane_range(std::uint32_t lo, std::uint32_t hi) {
-    LaneRange r{};
+template <std::size_t lanes>
+constexpr LaneRangeOf<lanes> lane_range(std::uint32_t lo, std::uint32_t hi) {
+    LaneRangeOf<lanes> r{};
     r.sub.fill(static_cast<std::uint16_t>((hi + 1 + 0x8000) & 0xFFFF));
     r.above.fill(static_cast<std::uint16_t>((0xFFFF - (hi - lo + 1)) ^ 0x8000));
     return r;
 }
 
-// unit_groups (chars/width.hpp) as vectors: the nibble tables in each 128-bit half (a
-// byte shuffle looks up within its half), the masks that pick a lane's group bits, and
-// the base span and the runs as ranges.
-struct GroupVectors {
-    alignas(32) std::array<std::uint8_t, 2 * 16> high, low;
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> nibble;  // 0x000F
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> any;     // every group's bit
-    alignas(32) std::array<std::uint16_t, max_unit_lanes> cold;    // the cold groups' bits
-    alignas(32) std::array<std::array<std::uint16_t, max_unit_lanes>, UnitGroups::max_groups> bit;
-    LaneRange wide;
-    std::array<LaneRange, UnitGroups::max_runs> runs;
+// unit_groups (chars/width.hpp) as vectors of `lanes` 16-bit lanes: the nibble tables in
+// each 128-bit part (a byte shuffle looks up within its part), the masks that pick a
+// lane's group bits, and the base span and the runs as ranges. The AVX2 kernel reads
+// them 16 lanes wide, the AVX-512 kernel's lines 32, each as operands from memory.
+template <std::size_t lanes>
+struct GroupVectorsOf {
+    alignas(2 * lanes) std::array<std::uint8_t, 2 * lanes> high, low;
+    alignas(2 * lanes) std::array<std::uint16_t, lanes> nibble;  // 0x000F
+    alignas(2 * lanes) std::array<std::uint16_t, lanes> any;     // every group's bit
+    alignas(2 * lanes) std::array<std::uint16_t, lanes> cold;    // the cold groups' bits
+    alignas(2 * lanes) std::array<std::array<std::uint16_t, lanes>, UnitGroups::max_groups> bit;
+    LaneRangeOf<lanes> wide;
+    std::array<LaneRangeOf<lanes>, UnitGroups::max_runs> runs;
 };
 
-constexpr GroupVectors group_vectors_of(const UnitGroups& t) {
-    GroupVectors v{};
-    for (std::size_t i = 0; i < 32; ++i) {
+template <std::size_t lanes>
+constexpr GroupVectorsOf<lanes> group_vectors_of(const UnitGroups& t) {
+    GroupVectorsOf<lanes> v{};
+    for (std::size_t i = 0; i < 2 * lanes; ++i) {
         v.high[i] = t.high[i % 16];
         v.low[i] = t.low[i % 16];
     }
@@ -71,12 +76,17 @@ constexpr GroupVectors group_vectors_of(const UnitGroups& t) {
     v.any.fill(static_cast<std::uint16_t>((1u << t.groups) - 1));
     v.cold.fill(t.cold_bits);
     for (std::size_t g = 0; g < UnitGroups::max_groups; ++g) v.bit[g].fill(static_cast<std::uint16_t>(1u << g));
-    v.wide = lane_range(std::uint32_t{t.wide_first} << 8, std::uint32_t{t.wide_last} << 8 | 0xFF);
-    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i) v.runs[i] = lane_range(t.runs[i].first, t.runs[i].last);
+    v.wide = lane_range<lanes>(std::uint32_t{t.wide_first} << 8, std::uint32_t{t.wide_last} << 8 | 0xFF);
+    for (std::size_t i = 0; i < t.group_start[t.groups]; ++i)
+        v.runs[i] = lane_range<lanes>(t.runs[i].first, t.runs[i].last);
     return v;
 }
 
+using LaneRange = LaneRangeOf<16>;
+using GroupVectors = GroupVectorsOf<16>;
+using WideGroupVectors = GroupVectorsOf<32>;
 extern const GroupVectors group_vectors;
+extern const WideGroupVectors wide_group_vectors;
 
 // The bounds of the byte ranges of width 0, each splat over the widest block of bytes
 // (64, AVX-512): its low end, and its span, which a byte less the low end must not pass.
