@@ -28,22 +28,17 @@ static TERMCOLS_FORCE_INLINE bool no_ascii_in_block(const std::uint8_t* text, Of
 }
 
 // After at least one block, the characters left before end (fewer than a block) come
-// from the block that ends with them, its earlier lanes (taken already) read as U+0000,
-// of delta 0; k gets their number, 0 (and every lane U+0000) where they are not all of 3
-// bytes.
-static TERMCOLS_FORCE_INLINE V last_three_units(const std::uint8_t* text, Offset count, Offset end, Offset p,
-                                                Offset& k) noexcept {
+// from the block that ends with them, its earlier lanes (taken already) masked off; k
+// gets their number, 0 where they are not all of 3 bytes.
+static TERMCOLS_FORCE_INLINE V last_three_deltas(const std::uint8_t* text, Offset count, Offset end, Offset p,
+                                                 Offset& k) noexcept {
     k = (end - p + 2) / 3;  // the leads at p, p + 3, ... before end
     V units;
     if (k >= three_chars || count - p < 3 * k || !Units::three_units(text + p + 3 * k - three_bytes, units)) {
         k = 0;
         return Units::zero();
     }
-    return Units::and_(units, Units::last_three_chars(k));
-}
-static TERMCOLS_FORCE_INLINE V last_three_deltas(const std::uint8_t* text, Offset count, Offset end, Offset p,
-                                                 Offset& k) noexcept {
-    return unit_deltas(last_three_units(text, count, end, p, k));
+    return Units::and_(unit_deltas(units), Units::last_three_chars(k));
 }
 
 // Blocks from p on, then the characters left before end when they make less than a
@@ -68,26 +63,6 @@ static TERMCOLS_FORCE_INLINE bool three_blocks_from(const std::uint8_t* text, Of
     Offset p = pos;
     // The blocks that lie wholly inside the text and whose last lead lies before end.
     const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
-    // A line's run of a few blocks, where the kernel has the path of short latency:
-    // each block summed by it, as a line of str units is.
-    if constexpr (UnitDeltaTotals<Units>) {
-        if (room < few_blocks * three_bytes) {
-            V units;
-            for (Offset left = room / three_bytes; left > 0 && Units::three_units(text + p, units); --left) {
-                sum += three_chars + Units::delta_total(units);
-                p += three_bytes;
-            }
-            if (p == pos) return false;
-            if (p < end) {
-                Offset k = 0;
-                const V last = last_three_units(text, count, end, p, k);
-                sum += k + Units::delta_total(last);
-                p += 3 * k;
-            }
-            pos = p;
-            return true;
-        }
-    }
     // The lanes are summed once a line (the characters after the blocks join the last
     // sum), or when they could count no more.
     V units, acc = Units::zero();
