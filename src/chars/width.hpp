@@ -155,10 +155,16 @@ constexpr BlockIndexOf<bits, limit> build_block_index() {
 
 // The ordinals below N laid out flat, one read each.
 template <std::size_t N>
+// Row by row, a store an ordinal: the 64 Ki ordinals of the BMP stay inside clang's
+// default limit on the steps of constant evaluation, which a search an ordinal passes.
 constexpr std::array<std::uint8_t, N> build_flat_widths() {
     std::array<std::uint8_t, N> out{};
-    detail::RowCursor rows;
-    for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<std::uint8_t>(rows.width_at(static_cast<std::int32_t>(i)));
+    std::size_t i = 0;
+    for (const WidthRow& row : width_table)
+        for (; i < N && static_cast<std::int32_t>(i) <= row.bound; ++i) out[i] = static_cast<std::uint8_t>(row.width);
+    for (; i < N; ++i) out[i] = static_cast<std::uint8_t>(width_past_table);
+    for (std::int32_t ord = zero_width_controls_first; ord <= zero_width_controls_last; ++ord)
+        if (static_cast<std::size_t>(ord) < N) out[static_cast<std::size_t>(ord)] = 0;
     return out;
 }
 
