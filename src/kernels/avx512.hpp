@@ -143,13 +143,19 @@ struct Units {
     }
 
     // A block's deltas summed for a line, by the unit groups (chars/width.hpp) as the AVX2
-    // kernel takes them, its constants 32 lanes wide (in another unit, so operands from
-    // memory, never copied to the stack): a base and a few tests side by side,
+    // kernel takes them, its constants 32 lanes wide: a base and a few tests side by side,
     // where the page search is a chain of three dependent permutes, so a line of one or two
     // blocks is measured in fewer cycles (long texts keep the pages, fewer instructions a
     // block). The deltas are counted by their lanes' masks.
     static TERMCOLS_FORCE_INLINE __mmask32 inside(V u, const LaneRangeOf<32>& r) noexcept {
         return _mm512_cmpgt_epi16_mask(_mm512_sub_epi16(u, at(r.sub.data())), at(r.above.data()));
+    }
+    static TERMCOLS_FORCE_INLINE const WideGroupVectors* unhoisted_groups() noexcept {
+        const WideGroupVectors* t = &wide_group_vectors;
+#if defined(__GNUC__) || defined(__clang__)
+        __asm__("" : "+r"(t));  // as the AVX2 kernel's: no copy of forty constants a call
+#endif
+        return t;
     }
     template <std::size_t i>
     static TERMCOLS_FORCE_INLINE V corrected(const WideGroupVectors* t, V u, V d) noexcept {
@@ -187,9 +193,10 @@ struct Units {
         // No test for a block without groups, as the AVX2 kernel's: a line of CJK text
         // always holds some, and the hot groups' tests cost little more.
         constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
-        d = groups<0>(&t, u, d, bits, std::make_index_sequence<hot>{});
-        if (_mm512_test_epi16_mask(bits, at(t.cold.data())) == 0) return d;
-        return groups<hot>(&t, u, d, bits, std::make_index_sequence<cold>{});
+        const WideGroupVectors* r = unhoisted_groups();
+        d = groups<0>(r, u, d, bits, std::make_index_sequence<hot>{});
+        if (_mm512_test_epi16_mask(bits, at(r->cold.data())) == 0) return d;
+        return groups<hot>(r, u, d, bits, std::make_index_sequence<cold>{});
     }
     static TERMCOLS_FORCE_INLINE Offset delta_total(V u) noexcept {
         const V d = group_deltas(u);

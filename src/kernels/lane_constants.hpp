@@ -86,8 +86,7 @@ using LaneRange = LaneRangeOf<16>;
 using GroupVectors = GroupVectorsOf<16>;
 using WideGroupVectors = GroupVectorsOf<32>;
 extern const GroupVectors group_vectors;
-// Read where it lies, with no load of its address (as byte_zero_bounds).
-TERMCOLS_HIDDEN extern const WideGroupVectors wide_group_vectors;
+extern const WideGroupVectors wide_group_vectors;
 
 // The bounds of the byte ranges of width 0, each splat over the widest block of bytes
 // (64, AVX-512): its low end, and its span, which a byte less the low end must not pass.
