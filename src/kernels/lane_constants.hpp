@@ -86,7 +86,8 @@ using LaneRange = LaneRangeOf<16>;
 using GroupVectors = GroupVectorsOf<16>;
 using WideGroupVectors = GroupVectorsOf<32>;
 extern const GroupVectors group_vectors;
-extern const WideGroupVectors wide_group_vectors;
+// Hidden, so that its address is a constant of the code, not a load.
+TERMCOLS_HIDDEN extern const WideGroupVectors wide_group_vectors;
 
 // The bounds of the byte ranges of width 0, each splat over the widest block of bytes
 // (64, AVX-512): its low end, and its span, which a byte less the low end must not pass.
