@@ -185,18 +185,17 @@ struct Units {
         return d;
     }
     static TERMCOLS_FORCE_INLINE V group_deltas(V u) noexcept {
-        const WideGroupVectors& t = wide_group_vectors;
+        const WideGroupVectors& t = *unhoisted_groups();
         V d = _mm512_maskz_mov_epi16(inside(u, t.wide), _mm512_set1_epi16(1));
         const V bits = _mm512_and_si512(
             _mm512_shuffle_epi8(at(t.high.data()), _mm512_srli_epi16(u, 12)),
             _mm512_shuffle_epi8(at(t.low.data()), _mm512_and_si512(_mm512_srli_epi16(u, 7), at(t.nibble.data()))));
-        // No test for a block without groups, as the AVX2 kernel's: a line of CJK text
-        // always holds some, and the hot groups' tests cost little more.
+        // No first test for a block without groups, as the AVX2 kernel makes: a line of
+        // CJK text always holds some, and the hot groups' tests cost little more.
         constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
-        const WideGroupVectors* r = unhoisted_groups();
-        d = groups<0>(r, u, d, bits, std::make_index_sequence<hot>{});
-        if (_mm512_test_epi16_mask(bits, at(r->cold.data())) == 0) return d;
-        return groups<hot>(r, u, d, bits, std::make_index_sequence<cold>{});
+        d = groups<0>(&t, u, d, bits, std::make_index_sequence<hot>{});
+        if (_mm512_test_epi16_mask(bits, at(t.cold.data())) == 0) return d;
+        return groups<hot>(&t, u, d, bits, std::make_index_sequence<cold>{});
     }
     static TERMCOLS_FORCE_INLINE Offset delta_total(V u) noexcept {
         const V d = group_deltas(u);
