@@ -51,7 +51,8 @@
 
 // Data of this library alone, never of another module: where the compiler knows that of
 // a declaration, it reads the data at its address, with no load of that address first.
-#if defined(__GNUC__) || defined(__clang__)
+// Windows' objects have no visibility (a DLL exports only what it names).
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define TERMCOLS_HIDDEN __attribute__((visibility("hidden")))
 #else
 #define TERMCOLS_HIDDEN
