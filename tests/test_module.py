@@ -193,12 +193,12 @@ def test_small_answers_are_the_interpreters_own_ints():
 # since the pin is read once per process and a fault there would end this one.
 HALF_MADE = r"""
 import ast, importlib.util, sys
-spec = importlib.util.find_spec("termcols")
-module = importlib.util.module_from_spec(spec)
+found = importlib.util.find_spec("termcols")
+module = importlib.util.module_from_spec(found)
 refusal = None
 if sys.argv[1] == "exec":
     try:
-        spec.loader.exec_module(module)
+        found.loader.exec_module(module)
     except ImportError as e:  # anything else ends the child with its traceback
         refusal = (type(e).__name__, str(e))
 answers = []
