@@ -21,6 +21,9 @@
 #define TERMCOLS_KERNEL_TARGET "avx2"
 #include "kernels/kernel_begin.hpp"
 
+// In the namespace and the target region: the group walk over this kernel's units.
+#include "kernels/generic/held_runs.hpp"
+
 inline constexpr std::uint32_t needs = avx2_feature;
 namespace shorter = sse2;
 
@@ -133,22 +136,6 @@ struct Units {
         else if constexpr (c == -1) return _mm256_add_epi16(d, m);
         else return _mm256_add_epi16(_mm256_add_epi16(d, m), m);
     }
-    template <std::size_t first, std::size_t... I>
-    static TERMCOLS_FORCE_INLINE V group_runs(const GroupVectors* t, V u, V d, std::index_sequence<I...>) noexcept {
-        ((d = corrected<first + I>(t, u, d)), ...);
-        return d;
-    }
-    template <std::size_t g>
-    static TERMCOLS_FORCE_INLINE V group(const GroupVectors* t, V u, V d, V bits) noexcept {
-        constexpr std::size_t first = unit_groups.group_start[g], count = unit_groups.group_start[g + 1] - first;
-        if (_mm256_testz_si256(bits, at(t->bit[g].data()))) return d;
-        return group_runs<first>(t, u, d, std::make_index_sequence<count>{});
-    }
-    template <std::size_t first, std::size_t... G>
-    static TERMCOLS_FORCE_INLINE V groups(const GroupVectors* t, V u, V d, V bits, std::index_sequence<G...>) noexcept {
-        ((d = group<first + G>(t, u, d, bits)), ...);
-        return d;
-    }
     static TERMCOLS_FORCE_INLINE V deltas(V u) noexcept {
         const GroupVectors& t = group_vectors;
         V d = _mm256_sub_epi16(_mm256_setzero_si256(), inside(u, t.wide));
@@ -156,11 +143,11 @@ struct Units {
             _mm256_shuffle_epi8(at(t.high.data()), _mm256_srli_epi16(u, 12)),
             _mm256_shuffle_epi8(at(t.low.data()), _mm256_and_si256(_mm256_srli_epi16(u, 7), at(t.nibble.data()))));
         if (_mm256_testz_si256(bits, at(t.any.data()))) return d;
-        constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
         const GroupVectors* r = unhoisted();
-        d = groups<0>(r, u, d, bits, std::make_index_sequence<hot>{});
-        if (_mm256_testz_si256(bits, at(r->cold.data()))) return d;
-        return groups<hot>(r, u, d, bits, std::make_index_sequence<cold>{});
+        each_held_run([&](auto g)
+                          TERMCOLS_FORCE_INLINE_LAMBDA { return !_mm256_testz_si256(bits, at(r->bit[g].data())); },
+                      [&](auto i) TERMCOLS_FORCE_INLINE_LAMBDA { d = corrected<i>(r, u, d); });
+        return d;
     }
 
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm256_set1_epi16(static_cast<short>(k)); }

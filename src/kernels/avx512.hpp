@@ -30,6 +30,9 @@
 #define TERMCOLS_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt,bmi2"
 #include "kernels/kernel_begin.hpp"
 
+// In the namespace and the target region: the group walk over this kernel's units.
+#include "kernels/generic/held_runs.hpp"
+
 inline constexpr std::uint32_t needs = avx2_feature | avx512_feature | vbmi_feature | vbmi2_feature | bmi2_feature;
 namespace shorter = avx2;
 
@@ -132,7 +135,7 @@ struct Units {
     // of the rows' last units and a masked add; its delta, one more permute.
     static TERMCOLS_FORCE_INLINE __m512i at(const void* p) noexcept { return _mm512_load_si512(p); }
     static TERMCOLS_FORCE_INLINE V deltas(V u) noexcept {
-        const PageVectors& t = page_vectors;
+        const PageVectors& t = unhoisted(page_vectors);
         V k = _mm512_permutex2var_epi8(at(t.first_row.data()), _mm512_srli_epi16(u, UnitPages::page_bits),
                                        at(t.first_row.data() + 64));
         for (int s = 0; s < 3; ++s) {
@@ -142,64 +145,77 @@ struct Units {
         return _mm512_permutex2var_epi16(at(t.delta.data()), k, at(t.delta.data() + 32));
     }
 
-    // A block's deltas summed for a line, by the unit groups (chars/width.hpp) as the AVX2
-    // kernel takes them, its constants 32 lanes wide: a base and a few tests side by side,
-    // where the page search is a chain of three dependent permutes, so a line of one or two
-    // blocks is measured in fewer cycles (long texts keep the pages, fewer instructions a
-    // block). The deltas are counted by their lanes' masks.
-    static TERMCOLS_FORCE_INLINE __mmask32 inside(V u, const LaneRangeOf<32>& r) noexcept {
-        return _mm512_cmpgt_epi16_mask(_mm512_sub_epi16(u, at(r.sub.data())), at(r.above.data()));
+    // A line's blocks by the unit groups (chars/width.hpp) as the AVX2 kernel takes them,
+    // their constants 32 lanes wide: a base and a few tests side by side, where the page
+    // search is a chain of three dependent permutes (long texts keep the pages, fewer
+    // instructions a block).
+    static TERMCOLS_FORCE_INLINE __mmask32 inside(V u, const LaneRangeOf<32>& r, __mmask32 lanes = ~0u) noexcept {
+        return _mm512_mask_cmpgt_epi16_mask(lanes, _mm512_sub_epi16(u, at(r.sub.data())), at(r.above.data()));
     }
-    static TERMCOLS_FORCE_INLINE const WideGroupVectors* unhoisted_groups() noexcept {
-        const WideGroupVectors* t = &wide_group_vectors;
+    // A table of constants through one address the compiler cannot follow, each constant
+    // an operand from memory off it: as the AVX2 kernel's groups, no copy of forty
+    // constants a call, and no constant built in a register from an immediate, two
+    // instructions each.
+    template <class T>
+    static TERMCOLS_FORCE_INLINE const T& unhoisted(const T& v) noexcept {
+        const T* t = &v;
 #if defined(__GNUC__) || defined(__clang__)
-        __asm__("" : "+r"(t));  // as the AVX2 kernel's: no copy of forty constants a call
+        __asm__("" : "+r"(t));
 #endif
-        return t;
+        return *t;
     }
-    template <std::size_t i>
-    static TERMCOLS_FORCE_INLINE V corrected(const WideGroupVectors* t, V u, V d) noexcept {
-        constexpr int c = unit_groups.runs[i].correction;
-        static_assert(c == 1 || c == -1 || c == -2);
-        const __mmask32 m = inside(u, t->runs[i]);
-        const V one = _mm512_set1_epi16(1);
-        if constexpr (c == 1) return _mm512_mask_add_epi16(d, m, d, one);
-        else if constexpr (c == -1) return _mm512_mask_sub_epi16(d, m, d, one);
-        else return _mm512_mask_sub_epi16(d, m, d, _mm512_set1_epi16(2));
-    }
-    template <std::size_t first, std::size_t... I>
-    static TERMCOLS_FORCE_INLINE V group_runs(const WideGroupVectors* t, V u, V d, std::index_sequence<I...>) noexcept {
-        ((d = corrected<first + I>(t, u, d)), ...);
-        return d;
-    }
-    template <std::size_t g>
-    static TERMCOLS_FORCE_INLINE V group(const WideGroupVectors* t, V u, V d, V bits) noexcept {
-        constexpr std::size_t first = unit_groups.group_start[g], count = unit_groups.group_start[g + 1] - first;
-        if (_mm512_test_epi16_mask(bits, at(t->bit[g].data())) == 0) return d;
-        return group_runs<first>(t, u, d, std::make_index_sequence<count>{});
-    }
-    template <std::size_t first, std::size_t... G>
-    static TERMCOLS_FORCE_INLINE V groups(const WideGroupVectors* t, V u, V d, V bits,
-                                          std::index_sequence<G...>) noexcept {
-        ((d = group<first + G>(t, u, d, bits)), ...);
-        return d;
-    }
-    static TERMCOLS_FORCE_INLINE V group_deltas(V u) noexcept {
-        const WideGroupVectors& t = *unhoisted_groups();
-        V d = _mm512_maskz_mov_epi16(inside(u, t.wide), _mm512_set1_epi16(1));
-        const V bits = _mm512_and_si512(
+    // The lanes' group bits (chars/width.hpp, unit_groups).
+    static TERMCOLS_FORCE_INLINE V group_bits(const WideGroupVectors& t, V u) noexcept {
+        return _mm512_and_si512(
             _mm512_shuffle_epi8(at(t.high.data()), _mm512_srli_epi16(u, 12)),
             _mm512_shuffle_epi8(at(t.low.data()), _mm512_and_si512(_mm512_srli_epi16(u, 7), at(t.nibble.data()))));
-        // No first test for a block without groups, as the AVX2 kernel makes: a line of
-        // CJK text always holds some, and the hot groups' tests cost little more.
-        constexpr std::size_t hot = unit_groups.hot_groups, cold = unit_groups.groups - hot;
-        d = groups<0>(&t, u, d, bits, std::make_index_sequence<hot>{});
-        if (_mm512_test_epi16_mask(bits, at(t.cold.data())) == 0) return d;
-        return groups<hot>(&t, u, d, bits, std::make_index_sequence<cold>{});
     }
-    static TERMCOLS_FORCE_INLINE Offset delta_total(V u) noexcept {
-        const V d = group_deltas(u);
-        return Offset{std::popcount(wide_lanes(d))} - Offset{std::popcount(zero_lanes(d))};
+    // Each run of the groups whose bits are among bits' lanes, as each_held_run gives
+    // them. No first test for a block without groups, as the AVX2 kernel makes: a line of
+    // CJK text always holds some, and the hot groups' tests cost little more.
+    template <class Run>
+    static TERMCOLS_FORCE_INLINE void held_runs(const WideGroupVectors& t, V bits, Run&& run) noexcept {
+        each_held_run(
+            [&](auto g) TERMCOLS_FORCE_INLINE_LAMBDA { return _mm512_test_epi16_mask(bits, at(t.bit[g].data())) != 0; },
+            run);
+    }
+    // The lanes' deltas, each run's correction a masked add on the last (the column search
+    // needs each lane's).
+    static TERMCOLS_FORCE_INLINE V group_deltas(V u) noexcept {
+        const WideGroupVectors& t = unhoisted(wide_group_vectors);
+        V d = _mm512_maskz_mov_epi16(inside(u, t.wide), word<1>());
+        held_runs(t, group_bits(t, u), [&](auto i) TERMCOLS_FORCE_INLINE_LAMBDA {
+            constexpr int c = unit_groups.runs[i].correction;
+            static_assert(c == 1 || c == -1 || c == -2);
+            const __mmask32 m = inside(u, t.runs[i]);
+            if constexpr (c == 1) d = _mm512_mask_add_epi16(d, m, d, word<1>());
+            else if constexpr (c == -1) d = _mm512_mask_sub_epi16(d, m, d, word<1>());
+            else d = _mm512_mask_sub_epi16(d, m, d, word<2>());
+        });
+        return d;
+    }
+    // Their sum over the given lanes of one block or two, where a width alone is wanted:
+    // the base span's lanes and each run's counted apart, each a compare and a bit count
+    // of its own, so that no chain of dependent adds runs through the block; two blocks'
+    // groups tested once, each run's lanes of both counted as one mask of 64.
+    static TERMCOLS_FORCE_INLINE Offset delta_total(V u, __mmask32 lanes = ~0u) noexcept {
+        const WideGroupVectors& t = unhoisted(wide_group_vectors);
+        Offset total = std::popcount(inside(u, t.wide, lanes));
+        held_runs(t, group_bits(t, u), [&](auto i) TERMCOLS_FORCE_INLINE_LAMBDA {
+            total += unit_groups.runs[i].correction * Offset{std::popcount(inside(u, t.runs[i], lanes))};
+        });
+        return total;
+    }
+    static TERMCOLS_FORCE_INLINE Offset delta_total(V u, V w) noexcept {
+        const WideGroupVectors& t = unhoisted(wide_group_vectors);
+        const auto both = [&](const LaneRangeOf<32>& r) TERMCOLS_FORCE_INLINE_LAMBDA {
+            return Offset{std::popcount(_cvtmask64_u64(_mm512_kunpackd(inside(w, r), inside(u, r))))};
+        };
+        Offset total = both(t.wide);
+        held_runs(t, _mm512_or_si512(group_bits(t, u), group_bits(t, w)), [&](auto i) TERMCOLS_FORCE_INLINE_LAMBDA {
+            total += unit_groups.runs[i].correction * both(t.runs[i]);
+        });
+        return total;
     }
 
     static TERMCOLS_FORCE_INLINE V splat(int k) noexcept { return _mm512_set1_epi16(static_cast<short>(k)); }
@@ -223,27 +239,43 @@ struct Units {
         v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 2);
         return _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last)), 3);
     }
-    static TERMCOLS_FORCE_INLINE __m512i three_ordinals(__m512i w) noexcept {
-        return _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(w, _mm512_set1_epi32(0x0F)), 12),
-                                               _mm512_and_si512(_mm512_srli_epi32(w, 2), _mm512_set1_epi32(0xFC0))),
-                               _mm512_and_si512(_mm512_srli_epi32(w, 16), _mm512_set1_epi32(0x3F)));
+    // Each quarter's shuffle, four characters' bytes into 32-bit lanes (the last quarter
+    // of the second half reads its 12 bytes as the last 16 of the block, so that no load
+    // passes p + 96), then the fields and forms of Utf8Form<3>, each a splat.
+    struct ThreeConstants {
+        alignas(64) std::array<std::uint8_t, 64> first, second;
+        alignas(64) std::array<std::uint32_t, 16> lead_bits, second_bits, third_bits, mask, form, below;
+    };
+    static constexpr ThreeConstants three_constants = [] {
+        using Form = Utf8Form<3>;
+        ThreeConstants t{};
+        for (std::size_t i = 0; i < 64; ++i) {
+            const std::size_t quarter = i / 16, j = i % 16, k = j % 4;
+            t.first[i] = k == 3 ? 0x80 : static_cast<std::uint8_t>(j / 4 * 3 + k);
+            t.second[i] = k == 3 || quarter < 3 ? t.first[i] : static_cast<std::uint8_t>(j / 4 * 3 + k + 4);
+        }
+        t.lead_bits.fill(0x0F);
+        t.second_bits.fill(0xFC0);
+        t.third_bits.fill(0x3F);
+        t.mask.fill(Form::mask);
+        t.form.fill(Form::form);
+        t.below.fill(Form::smallest - 1);
+        return t;
+    }();
+    static TERMCOLS_FORCE_INLINE __m512i three_ordinals(const ThreeConstants& t, __m512i w) noexcept {
+        return _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(w, at(t.lead_bits.data())), 12),
+                                               _mm512_and_si512(_mm512_srli_epi32(w, 2), at(t.second_bits.data()))),
+                               _mm512_and_si512(_mm512_srli_epi32(w, 16), at(t.third_bits.data())));
     }
     // The 32 characters from p (96 bytes) as units, in the order of the pack
     // (characters 0-3, 16-19, 4-7, 20-23, ...), or false where one of them is not a
     // sequence of 3 bytes that decode_utf8 takes whole.
     static TERMCOLS_FORCE_INLINE bool three_units(const std::uint8_t* p, __m512i& units) noexcept {
-        using Form = Utf8Form<3>;
-        const __m512i gather =
-            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128));
-        // The last 12 bytes are read as the last 16, so that no load passes p + 96.
-        const __m512i gather_last = _mm512_inserti32x4(
-            gather, _mm_setr_epi8(4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128), 3);
-        const __m512i a = _mm512_shuffle_epi8(four_quarters(p, 36), gather);
-        const __m512i b = _mm512_shuffle_epi8(four_quarters(p + 48, 32), gather_last);
-        const __m512i mask = _mm512_set1_epi32(static_cast<int>(Form::mask));
-        const __m512i form = _mm512_set1_epi32(static_cast<int>(Form::form));
-        const __m512i below = _mm512_set1_epi32(static_cast<int>(Form::smallest - 1));
-        const __m512i oa = three_ordinals(a), ob = three_ordinals(b);
+        const ThreeConstants& t = unhoisted(three_constants);
+        const __m512i a = _mm512_shuffle_epi8(four_quarters(p, 36), at(t.first.data()));
+        const __m512i b = _mm512_shuffle_epi8(four_quarters(p + 48, 32), at(t.second.data()));
+        const __m512i mask = at(t.mask.data()), form = at(t.form.data()), below = at(t.below.data());
+        const __m512i oa = three_ordinals(t, a), ob = three_ordinals(t, b);
         const __mmask16 ok = _mm512_cmpeq_epi32_mask(_mm512_and_si512(a, mask), form) &
                              _mm512_cmpeq_epi32_mask(_mm512_and_si512(b, mask), form) &
                              _mm512_cmpgt_epi32_mask(oa, below) & _mm512_cmpgt_epi32_mask(ob, below);
@@ -317,6 +349,7 @@ struct Units {
     static TERMCOLS_FORCE_INLINE __m512i word() noexcept {
         return opaque(words_of<w>.data());
     }
+
     static TERMCOLS_FORCE_INLINE std::uint64_t continuations(__m512i x) noexcept {
         return _mm512_cmplt_epi8_mask(x, byte<0xC0>());  // 0x80..0xBF, as signed bytes
     }
@@ -330,7 +363,9 @@ struct Units {
         const std::uint64_t three = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF0>()), byte<0xE0>());
         const std::uint64_t four = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF8>()), byte<0xF0>());
         const std::uint64_t longer = two | three | four, past_two = three | four;
-        const std::uint64_t multi = lead & _mm512_movepi8_mask(x);
+        // Straight from the bytes, not from lead: the compresses wait on it, and a mask
+        // made in general registers takes two moves more to reach them.
+        const std::uint64_t multi = _mm512_mask_cmpge_epu8_mask(in_text, x, byte<0xC0>());
         // The continuations each lead wants, in the block and past it: every byte of the
         // block must be one exactly where one is wanted (a lead without the
         // continuations it wants, or one where no lead wants it, before end), and so
@@ -348,16 +383,16 @@ struct Units {
             // bit of a table, found in its lead's lane with no compress and no words.
             c.multi = 0;
             c.zero = two_byte_zero(x, x1) & two;
-            c.d = _mm512_setzero_si512();
+            c.u = _mm512_setzero_si512();
+            c.four = c.wide_four = 0;
         } else {
             // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
-            __mmask32 bad = 0;
-            c.d = utf8_deltas(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
-                              _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
-                              _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)),
-                              static_cast<__mmask32>(_pext_u64(past_two, multi)),
-                              static_cast<__mmask32>(_pext_u64(four, multi)), bad);
-            if (bad != 0) return false;
+            c.four = static_cast<__mmask32>(_pext_u64(four, multi));
+            if (!utf8_units(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
+                            _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
+                            _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)),
+                            static_cast<__mmask32>(_pext_u64(past_two, multi)), c))
+                return false;
             c.multi = multi;
             c.zero = 0;
         }
@@ -422,29 +457,42 @@ struct Units {
     static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
                                    wide_hi_page = termcols::supplementary_wide.hi >> 6;
     static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
-    // The widths less 1 of well-formed characters from their leads and the two bytes
-    // after them (a lead of 0 gives U+0000, of delta 0), m3 the lanes of 3 bytes or more
-    // and m4 those of 4: the units of 1 to 3 bytes looked up, those of 4 bytes by the
-    // page of 64 ordinals they lie in.
-    static TERMCOLS_FORCE_INLINE V utf8_deltas(__m256i lead, __m256i second, __m256i third, __mmask32 m3, __mmask32 m4,
-                                               __mmask32& bad) noexcept {
+    // The units of well-formed characters from their leads and the two bytes after them
+    // (a lead of 0 gives U+0000, of delta 0), m3 the lanes of 3 bytes or more and
+    // c.four those of 4: those of 1 to 3 bytes as they are, those of 4 bytes as the page
+    // of 64 ordinals they lie in, whose width c.wide_four gets. False where one is an
+    // overlong form or lies in the page of two widths.
+    static TERMCOLS_FORCE_INLINE bool utf8_units(__m256i lead, __m256i second, __m256i third, __mmask32 m3,
+                                                 Utf8Chars<Units>& c) noexcept {
+        const __mmask32 m4 = c.four;
         const __m512i b0 = _mm512_cvtepu8_epi16(lead), b1 = _mm512_cvtepu8_epi16(second),
                       b2 = _mm512_cvtepu8_epi16(third);
         const __m512i low1 = _mm512_and_si512(b1, word<0x3F>());
         const __m512i low2 = _mm512_or_si512(_mm512_slli_epi16(low1, 6), _mm512_and_si512(b2, word<0x3F>()));
         const __m512i two = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 6), word<0x7C0>()), low1);
         const __m512i high = _mm512_slli_epi16(b0, 12);
-        const __m512i u = _mm512_mask_mov_epi16(two, m3, _mm512_or_si512(high, low2));
+        c.u = _mm512_mask_mov_epi16(two, m3, _mm512_or_si512(high, low2));
         const __m512i page = _mm512_or_si512(_mm512_and_si512(high, word<0x7000>()), low2);
-        const __mmask32 wide4 = _mm512_mask_cmple_epu16_mask(m4, _mm512_sub_epi16(page, word<wide_lo_page>()),
-                                                             word<wide_hi_page - wide_lo_page>());
+        c.wide_four = _mm512_mask_cmple_epu16_mask(m4, _mm512_sub_epi16(page, word<wide_lo_page>()),
+                                                   word<wide_hi_page - wide_lo_page>());
         // Below U+0800 in 3 bytes, below U+10000 in 4 (its page below 0x400), or in the
         // page of two widths.
-        bad = _mm512_mask_cmplt_epu16_mask(m3 & ~m4, u, word<0x800>()) |
-              _mm512_mask_cmplt_epu16_mask(m4, page, word<0x400>());
+        __mmask32 bad = _mm512_mask_cmplt_epu16_mask(m3 & ~m4, c.u, word<0x800>()) |
+                        _mm512_mask_cmplt_epu16_mask(m4, page, word<0x400>());
         if constexpr ((termcols::supplementary_wide.hi + 1) % 64 != 0)
             bad |= _mm512_mask_cmpeq_epi16_mask(m4, page, word<wide_hi_page>());
-        return _mm512_mask_mov_epi16(deltas(u), m4, _mm512_maskz_mov_epi16(wide4, word<1>()));
+        return bad == 0;
+    }
+    // The multi characters' widths less 1 (Utf8Blocks): those of 1 to 3 bytes looked up,
+    // those of 4 bytes from their page; for a line by the groups, whose latency is
+    // shorter, else by the page search, of fewer instructions.
+    template <bool line = false>
+    static TERMCOLS_FORCE_INLINE V utf8_deltas(const Utf8Chars<Units>& c) noexcept {
+        const V d = line ? group_deltas(c.u) : deltas(c.u);
+        return _mm512_mask_mov_epi16(d, c.four, _mm512_maskz_mov_epi16(c.wide_four, word<1>()));
+    }
+    static TERMCOLS_FORCE_INLINE Offset utf8_delta_total(const Utf8Chars<Units>& c) noexcept {
+        return delta_total(c.u, ~c.four) + std::popcount(c.wide_four);
     }
 };
 

@@ -59,8 +59,8 @@ struct GroupVectorsOf {
     alignas(2 * lanes) std::array<std::uint8_t, 2 * lanes> high, low;
     alignas(2 * lanes) std::array<std::uint16_t, lanes> nibble;  // 0x000F
     alignas(2 * lanes) std::array<std::uint16_t, lanes> any;     // every group's bit
-    alignas(2 * lanes) std::array<std::uint16_t, lanes> cold;    // the cold groups' bits
-    alignas(2 * lanes) std::array<std::array<std::uint16_t, lanes>, UnitGroups::max_groups> bit;
+    // Each group's bit, then (at held_cold in kernels/generic/held_runs.hpp) the cold groups' bits.
+    alignas(2 * lanes) std::array<std::array<std::uint16_t, lanes>, UnitGroups::max_groups + 1> bit;
     LaneRangeOf<lanes> wide;
     std::array<LaneRangeOf<lanes>, UnitGroups::max_runs> runs;
 };
@@ -74,8 +74,8 @@ constexpr GroupVectorsOf<lanes> group_vectors_of(const UnitGroups& t) {
     }
     v.nibble.fill(0x000F);
     v.any.fill(static_cast<std::uint16_t>((1u << t.groups) - 1));
-    v.cold.fill(t.cold_bits);
     for (std::size_t g = 0; g < UnitGroups::max_groups; ++g) v.bit[g].fill(static_cast<std::uint16_t>(1u << g));
+    v.bit[UnitGroups::max_groups].fill(t.cold_bits);
     v.wide = lane_range<lanes>(std::uint32_t{t.wide_first} << 8, std::uint32_t{t.wide_last} << 8 | 0xFF);
     for (std::size_t i = 0; i < t.group_start[t.groups]; ++i)
         v.runs[i] = lane_range<lanes>(t.runs[i].first, t.runs[i].last);

@@ -100,13 +100,16 @@ concept UnitLookup = UnitPrimitives<U> && requires(typename U::V v) {
 };
 
 // A block of UTF-8's characters, as utf8_block gives them: the lanes of their leads
-// (those before lead_end), of the leads of one byte among them, of the leads whose widths
-// less 1 are d's lanes in their order (multi), and of the other leads of width 0 (zero);
-// tail, the bytes from lead_end on that continue the block's last character, into the
-// next block too.
+// (those before lead_end), of the leads of one byte among them, of the leads of the
+// characters whose units are u's lanes in their order (multi), and of the other leads of
+// width 0 (zero); four, the lanes of u whose characters take 4 bytes (u holds their page
+// of 64), and wide_four those of width 2; tail, the bytes from lead_end on that continue
+// the block's last character, into the next block too. The kernel's utf8_deltas(c) gives
+// the multi characters' widths less 1, in u's lanes, and utf8_delta_total(c) their sum.
 template <class U>
 struct Utf8Chars {
-    typename U::V d;
+    typename U::V u;
+    std::uint32_t four, wide_four;
     std::uint64_t lead, ascii, multi, zero;
     Offset tail;
 };
@@ -120,10 +123,12 @@ concept UnitLaneMasks = UnitLookup<U> && requires(typename U::V d) {
 };
 
 // A block of 16-bit units' deltas summed by a path of short latency, for lines:
-// delta_total(v), the sum of the lanes' widths less 1.
+// delta_total(v), the sum of the lanes' widths less 1, and delta_total(v, w), the same
+// of two blocks.
 template <class U>
 concept UnitDeltaTotals = UnitLookup<U> && requires(typename U::V v) {
     { U::delta_total(v) } -> std::same_as<Offset>;
+    { U::delta_total(v, v) } -> std::same_as<Offset>;
 };
 
 // Blocks of UTF-8 turned into units where the kernel compresses bytes:
@@ -139,6 +144,8 @@ template <class U>
 concept Utf8Blocks = UnitLaneMasks<U> &&
     requires(const std::uint8_t* p, Offset n, std::uint64_t& carry, Utf8Chars<U>& c, std::uint64_t m) {
     { U::utf8_block(p, n, n, carry, c) } -> std::same_as<bool>;
+    { U::utf8_deltas(c) } -> std::same_as<typename U::V>;
+    { U::utf8_delta_total(c) } -> std::same_as<Offset>;
     { U::deposit(m, m) } -> std::same_as<std::uint64_t>;
 };
 

@@ -28,17 +28,17 @@ static TERMCOLS_FORCE_INLINE bool no_ascii_in_block(const std::uint8_t* text, Of
 }
 
 // After at least one block, the characters left before end (fewer than a block) come
-// from the block that ends with them, its earlier lanes (taken already) masked off; k
-// gets their number, 0 where they are not all of 3 bytes.
-static TERMCOLS_FORCE_INLINE V last_three_deltas(const std::uint8_t* text, Offset count, Offset end, Offset p,
-                                                 Offset& k) noexcept {
+// from the block that ends with them, its earlier lanes (taken already) as U+0000, of
+// delta 0; k gets their number, 0 where they are not all of 3 bytes.
+static TERMCOLS_FORCE_INLINE V last_three_units(const std::uint8_t* text, Offset count, Offset end, Offset p,
+                                                Offset& k) noexcept {
     k = (end - p + 2) / 3;  // the leads at p, p + 3, ... before end
     V units;
     if (k >= three_chars || count - p < 3 * k || !Units::three_units(text + p + 3 * k - three_bytes, units)) {
         k = 0;
         return Units::zero();
     }
-    return Units::and_(unit_deltas(units), Units::last_three_chars(k));
+    return Units::and_(units, Units::last_three_chars(k));
 }
 
 // Blocks from p on, then the characters left before end when they make less than a
@@ -57,18 +57,33 @@ static TERMCOLS_FORCE_INLINE bool three_run_blocks_width(const std::uint8_t* tex
            three_blocks_from(text, count, end, pos, sum);
 }
 
-// The blocks from pos, where three_block_at lets one start.
+// The blocks from pos, where three_block_at lets one start. A line's blocks are each
+// summed by the kernel's path of short latency where it has one (UnitDeltaTotals), as
+// str lines are; a longer text's are summed in the lanes once a run (the characters
+// after the blocks join the last sum), or when they could count no more.
 static TERMCOLS_FORCE_INLINE bool three_blocks_from(const std::uint8_t* text, Offset count, Offset end, Offset& pos,
                                                     Offset& sum) noexcept {
     Offset p = pos;
     // The blocks that lie wholly inside the text and whose last lead lies before end.
     const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
-    // The lanes are summed once a line (the characters after the blocks join the last
-    // sum), or when they could count no more.
-    V units, acc = Units::zero();
+    bool line = false;
+    if constexpr (UnitDeltaTotals<Units>) line = end <= few_blocks * Bytes::lanes;
+    V units, acc = Units::zero(), held = Units::zero();  // a line's block held for the next: two summed as one
+    bool holding = false;
     Offset in_acc = 0;
+    const auto take = [&](V u) TERMCOLS_FORCE_INLINE_LAMBDA {
+        if constexpr (UnitDeltaTotals<Units>) {
+            if (line) {
+                if (holding) sum += Units::delta_total(held, u);
+                held = u;
+                holding = !holding;
+                return;
+            }
+        }
+        acc = Units::add(acc, unit_deltas(u));
+    };
     for (Offset left = room / three_bytes; left > 0 && Units::three_units(text + p, units); --left) {
-        acc = Units::add(acc, unit_deltas(units));
+        take(units);
         p += three_bytes;
         sum += three_chars;
         if (++in_acc == blocks_per_sum - 1) {
@@ -80,11 +95,14 @@ static TERMCOLS_FORCE_INLINE bool three_blocks_from(const std::uint8_t* text, Of
     if (p == pos) return false;
     if (p < end) {
         Offset k = 0;
-        acc = Units::add(acc, last_three_deltas(text, count, end, p, k));
+        const V last = last_three_units(text, count, end, p, k);
+        if (k > 0) take(last);
         p += 3 * k;
         sum += k;
     }
-    sum += Units::sum(acc);
+    if constexpr (UnitDeltaTotals<Units>)
+        if (holding) sum += Units::delta_total(held);
+    if (!line) sum += Units::sum(acc);
     pos = p;
     return true;
 }
@@ -135,7 +153,7 @@ static TERMCOLS_FORCE_INLINE bool three_byte_blocks_search(const std::uint8_t* t
     if (p == pos) return false;
     if (p < end && end - p <= three_bytes - 3) {
         Offset k = 0;
-        const V last = last_three_deltas(text, count, end, p, k);
+        const V last = unit_deltas(last_three_units(text, count, end, p, k));
         const Offset w = k + Units::sum(last);
         if (k > 0 && w <= pref_col - col) {
             col += w;

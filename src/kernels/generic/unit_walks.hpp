@@ -118,9 +118,12 @@ static TERMCOLS_FORCE_INLINE Offset line_width(const Unit* p, Offset n) noexcept
     static_assert(std::has_single_bit(unsigned{Units::lanes}) && few_blocks < blocks_per_sum);
     const Offset last = (n - 1) & -Offset{Units::lanes};  // the last block's start
     if constexpr (UnitDeltaTotals<Units> && sizeof(Unit) == 2) {
-        Offset total = n + Units::delta_total(Units::load16_first(p + last, n - last));
-        for (Offset i = 0; i < last; i += Units::lanes) total += Units::delta_total(Units::load16(p + i));
-        return total;
+        // Two blocks at a time, the last with the line's end.
+        const V end = Units::load16_first(p + last, n - last);
+        Offset total = n, i = 0;
+        for (; i + Units::lanes < last; i += 2 * Units::lanes)
+            total += Units::delta_total(Units::load16(p + i), Units::load16(p + i + Units::lanes));
+        return total + (i < last ? Units::delta_total(Units::load16(p + i), end) : Units::delta_total(end));
     } else if constexpr (UnitLaneMasks<Units>) {
         const auto counted = [](V d) {
             return Offset{std::popcount(Units::wide_lanes(d))} - Offset{std::popcount(Units::zero_lanes(d))};

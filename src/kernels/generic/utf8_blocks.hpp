@@ -70,6 +70,9 @@ static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, 
     struct Walk {
         const std::uint8_t* text;
         Offset count, end, sum = 0, in_acc = 0;
+        // A line's blocks are each summed by the short path (Utf8Blocks' utf8_delta_total),
+        // as str lines are; a longer text's deltas are summed in the lanes.
+        bool line = end <= few_blocks * Bytes::lanes;
         V acc = Units::zero();
         TERMCOLS_FORCE_INLINE bool three(Offset& pos, bool&) noexcept {
             if constexpr (ThreeByteGather<Units>) return three_byte_blocks_width(text, count, end, pos, sum);
@@ -80,8 +83,9 @@ static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, 
             return true;
         }
         TERMCOLS_FORCE_INLINE bool block(Offset, const Chars& c) noexcept {
-            acc = Units::add(acc, c.d);
             sum += std::popcount(c.lead) - std::popcount(c.zero);
+            if (line) return sum += Units::utf8_delta_total(c), true;
+            acc = Units::add(acc, Units::utf8_deltas(c));
             if (++in_acc == blocks_per_sum) {
                 sum += Units::sum(acc);
                 acc = Units::zero();
@@ -96,7 +100,7 @@ static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, 
     } walk{text, count, end};
     Offset reached = 0;
     utf8_blocks(text, count, end, walk, reached);
-    return walk.sum + Units::sum(walk.acc);
+    return walk.line ? walk.sum : walk.sum + Units::sum(walk.acc);
 }
 
 // The lane of the lead whose character takes the column past r, in a block whose
@@ -144,7 +148,8 @@ static TERMCOLS_FORCE_INLINE ColumnPos utf8_blocks_search(const std::uint8_t* te
             return false;
         }
         TERMCOLS_FORCE_INLINE bool block(Offset base, const Chars& c) noexcept {
-            const std::uint32_t wide = Units::wide_lanes(c.d), zero = Units::zero_lanes(c.d);
+            const V d = Units::utf8_deltas(c);
+            const std::uint32_t wide = Units::wide_lanes(d), zero = Units::zero_lanes(d);
             const Offset r = pref_col - col,
                          w = std::popcount(c.lead) - std::popcount(c.zero) + std::popcount(wide) - std::popcount(zero);
             if (w <= r) return col += w, true;
