@@ -135,7 +135,9 @@ struct Units {
     // of the rows' last units and a masked add; its delta, one more permute.
     static TERMCOLS_FORCE_INLINE __m512i at(const void* p) noexcept { return _mm512_load_si512(p); }
     static TERMCOLS_FORCE_INLINE V deltas(V u) noexcept {
-        const PageVectors& t = unhoisted(page_vectors);
+        // Seen as constants, so that a long text's loop keeps them in registers: read off
+        // an unhoisted address on every block, they cost the megabytes of UTF-8 5 to 8%.
+        const PageVectors& t = page_vectors;
         V k = _mm512_permutex2var_epi8(at(t.first_row.data()), _mm512_srli_epi16(u, UnitPages::page_bits),
                                        at(t.first_row.data() + 64));
         for (int s = 0; s < 3; ++s) {
@@ -483,15 +485,16 @@ struct Units {
             bad |= _mm512_mask_cmpeq_epi16_mask(m4, page, word<wide_hi_page>());
         return bad == 0;
     }
-    // The multi characters' widths less 1 (Utf8Blocks): those of 1 to 3 bytes looked up,
-    // those of 4 bytes from their page; for a line by the groups, whose latency is
-    // shorter, else by the page search, of fewer instructions.
-    template <bool line = false>
+    // The multi characters' widths less 1 (Utf8Blocks): those of 1 to 3 bytes looked up
+    // by the page search, those of 4 bytes from their page; none in a block of 2-byte
+    // characters alone, whose widths utf8_block gave already.
     static TERMCOLS_FORCE_INLINE V utf8_deltas(const Utf8Chars<Units>& c) noexcept {
-        const V d = line ? group_deltas(c.u) : deltas(c.u);
-        return _mm512_mask_mov_epi16(d, c.four, _mm512_maskz_mov_epi16(c.wide_four, word<1>()));
+        if (c.multi == 0) return _mm512_setzero_si512();
+        return _mm512_mask_mov_epi16(deltas(c.u), c.four, _mm512_maskz_mov_epi16(c.wide_four, word<1>()));
     }
+    // Their sum, for a line: by the groups, whose latency is shorter.
     static TERMCOLS_FORCE_INLINE Offset utf8_delta_total(const Utf8Chars<Units>& c) noexcept {
+        if (c.multi == 0) return 0;
         return delta_total(c.u, ~c.four) + std::popcount(c.wide_four);
     }
 };

@@ -7,13 +7,19 @@
 
 static constexpr Offset three_chars = Units::lanes, three_bytes = 3 * three_chars;
 
+// Whether the block at p (inside the text) looks like 3-byte characters: its middle and
+// last ones, two bytes read where the gather costs a block's worth of work, tested again
+// at every block of a run, whose end fails it as a rule.
+static TERMCOLS_FORCE_INLINE bool looks_three(const std::uint8_t* text, Offset p) noexcept {
+    return (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
+}
+
 // Whether a block may start at p, where a 3-byte character's lead stands (the callers
-// test that): its last lead lies before end, its bytes inside the text, and its middle
-// and last characters look like 3-byte ones.
+// test that): its last lead lies before end, its bytes inside the text, and it looks
+// like 3-byte characters.
 static TERMCOLS_FORCE_INLINE bool three_block_at(const std::uint8_t* text, Offset count, Offset end,
                                                  Offset p) noexcept {
-    return (end - p >= three_bytes || (end - p > three_bytes - 3 && count - p >= three_bytes)) &&
-           (text[p + three_bytes / 2 - 3] & 0xF0) == 0xE0 && (text[p + three_bytes - 3] & 0xF0) == 0xE0;
+    return (end - p >= three_bytes || (end - p > three_bytes - 3 && count - p >= three_bytes)) && looks_three(text, p);
 }
 
 // Whether no byte of the block at p (inside the text) is ASCII, by two byte blocks. The
@@ -82,7 +88,8 @@ static TERMCOLS_FORCE_INLINE bool three_blocks_from(const std::uint8_t* text, Of
         }
         acc = Units::add(acc, unit_deltas(u));
     };
-    for (Offset left = room / three_bytes; left > 0 && Units::three_units(text + p, units); --left) {
+    for (Offset left = room / three_bytes;
+         left > 0 && (p == pos || looks_three(text, p)) && Units::three_units(text + p, units); --left) {
         take(units);
         p += three_bytes;
         sum += three_chars;
