@@ -66,13 +66,14 @@ static TERMCOLS_FORCE_INLINE bool utf8_blocks(const std::uint8_t* text, Offset c
 // Every character that starts before end, measured whole as decode_utf8 reads it
 // (0 < end <= count). The blocks' deltas are summed in the lanes, and the lanes
 // into the total only before they could overflow.
-static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, Offset count, Offset end) noexcept {
+// A line's blocks are each summed by the short path (Utf8Blocks' utf8_delta_total), as
+// str lines are; a longer text's deltas are summed in the lanes. Two walks, so that
+// neither tests which it is on every block.
+template <bool line>
+static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width_of(const std::uint8_t* text, Offset count, Offset end) noexcept {
     struct Walk {
         const std::uint8_t* text;
         Offset count, end, sum = 0, in_acc = 0;
-        // A line's blocks are each summed by the short path (Utf8Blocks' utf8_delta_total),
-        // as str lines are; a longer text's deltas are summed in the lanes.
-        bool line = end <= few_blocks * Bytes::lanes;
         V acc = Units::zero();
         TERMCOLS_FORCE_INLINE bool three(Offset& pos, bool&) noexcept {
             if constexpr (ThreeByteGather<Units>) return three_byte_blocks_width(text, count, end, pos, sum);
@@ -84,12 +85,15 @@ static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, 
         }
         TERMCOLS_FORCE_INLINE bool block(Offset, const Chars& c) noexcept {
             sum += std::popcount(c.lead) - std::popcount(c.zero);
-            if (line) return sum += Units::utf8_delta_total(c), true;
-            acc = Units::add(acc, Units::utf8_deltas(c));
-            if (++in_acc == blocks_per_sum) {
-                sum += Units::sum(acc);
-                acc = Units::zero();
-                in_acc = 0;
+            if constexpr (line) {
+                sum += Units::utf8_delta_total(c);
+            } else {
+                acc = Units::add(acc, Units::utf8_deltas(c));
+                if (++in_acc == blocks_per_sum) {
+                    sum += Units::sum(acc);
+                    acc = Units::zero();
+                    in_acc = 0;
+                }
             }
             return true;
         }
@@ -100,7 +104,13 @@ static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, 
     } walk{text, count, end};
     Offset reached = 0;
     utf8_blocks(text, count, end, walk, reached);
-    return walk.line ? walk.sum : walk.sum + Units::sum(walk.acc);
+    if constexpr (line) return walk.sum;
+    else return walk.sum + Units::sum(walk.acc);
+}
+
+static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, Offset count, Offset end) noexcept {
+    if (end <= few_blocks * Bytes::lanes) return utf8_blocks_width_of<true>(text, count, end);
+    return utf8_blocks_width_of<false>(text, count, end);
 }
 
 // The lane of the lead whose character takes the column past r, in a block whose
