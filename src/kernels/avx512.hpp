@@ -361,30 +361,32 @@ struct Units {
                       x3 = bytes_from(p, readable, 3);
         const std::uint64_t in_text = low_bits(static_cast<int>(lead_end));
         const std::uint64_t cont = continuations(x), lead = ~cont & in_text;
-        const std::uint64_t two = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xE0>()), byte<0xC0>());
-        const std::uint64_t three = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF0>()), byte<0xE0>());
-        const std::uint64_t four = _mm512_mask_cmpeq_epi8_mask(lead, _mm512_and_si512(x, byte<0xF8>()), byte<0xF0>());
-        const std::uint64_t longer = two | three | four, past_two = three | four;
-        // Straight from the bytes, not from lead: the compresses wait on it, and a mask
-        // made in general registers takes two moves more to reach them.
+        // The leads of 2 bytes or more (0xC0 up), of them those of 3 or more (0xE0 up) and
+        // of 4 (0xF0 up), each one compare of the bytes: multi straight from them, not
+        // from lead, since the compresses wait on it and a mask made in general registers
+        // takes two moves more to reach them. Leads past 0xF7, which no sequence starts
+        // with, and the overlong 0xC0 and 0xC1 are found apart, by one range.
         const std::uint64_t multi = _mm512_mask_cmpge_epu8_mask(in_text, x, byte<0xC0>());
+        const std::uint64_t past_two = _mm512_mask_cmpge_epu8_mask(multi, x, byte<0xE0>());
+        const std::uint64_t four = _mm512_mask_cmpge_epu8_mask(past_two, x, byte<0xF0>());
+        const std::uint64_t bad_lead =
+            _mm512_mask_cmpgt_epu8_mask(multi, _mm512_sub_epi8(x, byte<0xC2>()), byte<0xF7 - 0xC2>());
         // The continuations each lead wants, in the block and past it: every byte of the
         // block must be one exactly where one is wanted (a lead without the
         // continuations it wants, or one where no lead wants it, before end), and so
-        // must the bytes past it that its last lead wants. Also bytes no sequence starts
-        // with and overlong forms of 2 bytes here, those of 3 and 4 bytes and the page
-        // of ordinals above U+FFFF that the wide range ends inside from their units: the
-        // walk decodes those alone.
-        const std::uint64_t wanted = longer << 1 | past_two << 2 | four << 3 | carry;
-        const std::uint64_t next = longer >> 63 | past_two >> 62 | four >> 61;
-        const std::uint64_t err = (cont & in_text & ~wanted) | (wanted & ~cont) | (next & ~(continuations(x3) >> 61)) |
-                                  (multi & ~longer) | _mm512_mask_cmplt_epu8_mask(two, x, byte<0xC2>());
+        // must the bytes past it that its last lead wants. Overlong forms of 3 and 4
+        // bytes and the page of ordinals above U+FFFF that the wide range ends inside are
+        // found from their units: the walk decodes those alone.
+        const std::uint64_t wanted = multi << 1 | past_two << 2 | four << 3 | carry;
+        const std::uint64_t next = multi >> 63 | past_two >> 62 | four >> 61;
+        const std::uint64_t err =
+            ((cont ^ wanted) & (in_text | wanted)) | (next & ~(continuations(x3) >> 61)) | bad_lead;
         if (err != 0) return false;
         if (past_two == 0) {
             // Characters of 2 bytes alone, below U+0800, where widths are 1 or 0: each a
             // bit of a table, found in its lead's lane with no compress and no words.
             c.multi = 0;
-            c.zero = two_byte_zero(x, x1) & two;
+            c.zero = two_byte_zero(x, x1) & multi;
             c.u = _mm512_setzero_si512();
             c.four = c.wide_four = 0;
         } else {
