@@ -140,10 +140,15 @@ struct Units {
         const PageVectors& t = page_vectors;
         V k = _mm512_permutex2var_epi8(at(t.first_row.data()), _mm512_srli_epi16(u, UnitPages::page_bits),
                                        at(t.first_row.data() + 64));
-        for (int s = 0; s < 3; ++s) {
+        const auto step = [&](int s, V add) TERMCOLS_FORCE_INLINE_LAMBDA {
             const V last = _mm512_permutex2var_epi16(at(t.last[s].data()), k, at(t.last[s].data() + 32));
-            k = _mm512_mask_add_epi16(k, _mm512_cmpgt_epu16_mask(u, last), k, _mm512_set1_epi16(4 >> s));
-        }
+            k = _mm512_mask_add_epi16(k, _mm512_cmpgt_epu16_mask(u, last), k, add);
+        };
+        // The steps' splats read from memory: with the tables in registers, GCC builds
+        // each from an immediate on every block, two instructions.
+        step(0, word<4>());
+        step(1, word<2>());
+        step(2, word<1>());
         return _mm512_permutex2var_epi16(at(t.delta.data()), k, at(t.delta.data() + 32));
     }
 
