@@ -327,34 +327,52 @@ struct Units {
         if (readable <= k) return _mm512_setzero_si512();
         return _mm512_maskz_loadu_epi8(low_bits(static_cast<int>(readable - k)), p + k);
     }
-    // The block's constants as whole vectors read from memory, each an operand of its
+    // The blocks' splats as whole vectors off one address, each an operand of its
     // instruction: with the values in sight, GCC builds each in a register again on
-    // every block (a move and a broadcast from a general register).
-    template <std::uint32_t value>
-    alignas(64) static constexpr std::array<std::uint8_t, 64> bytes_of = [] {
-        std::array<std::uint8_t, 64> a{};
-        a.fill(static_cast<std::uint8_t>(value));
-        return a;
+    // every block (a move and a broadcast from a general register), and with an address
+    // of its own, it builds that address on every block.
+    // Above U+FFFF a character's width is known from its ordinal's bits above the low 6
+    // (its first three bytes) but in the page of 64 where the wide range ends: the
+    // 4-byte leads of that page.
+    static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
+                                   wide_hi_page = termcols::supplementary_wide.hi >> 6;
+    static constexpr std::array<std::uint32_t, 7> byte_values = {0xC0, 0xE0, 0xF0, 0xC2, 0xF7 - 0xC2, 0xF8, 0x07};
+    static constexpr std::array<std::uint32_t, 11> word_values = {
+        1, 2, 4, 0x3F, 0x7C0, 0x7000, 0x800, 0x400, wide_lo_page, wide_hi_page - wide_lo_page, wide_hi_page};
+    struct Splats {
+        alignas(64) std::array<std::array<std::uint8_t, 64>, byte_values.size()> bytes;
+        alignas(64) std::array<std::array<std::uint16_t, 32>, word_values.size()> words;
+    };
+    static constexpr Splats splats = [] {
+        Splats t{};
+        for (std::size_t i = 0; i < byte_values.size(); ++i) t.bytes[i].fill(static_cast<std::uint8_t>(byte_values[i]));
+        for (std::size_t i = 0; i < word_values.size(); ++i)
+            t.words[i].fill(static_cast<std::uint16_t>(word_values[i]));
+        return t;
     }();
+    template <std::size_t n>
+    static constexpr std::size_t splat_index(const std::array<std::uint32_t, n>& values, std::uint32_t v) {
+        std::size_t i = 0;
+        while (i < n && values[i] != v) ++i;
+        return i;
+    }
+    template <std::uint32_t b>
+    static TERMCOLS_FORCE_INLINE __m512i byte() noexcept {
+        constexpr std::size_t i = splat_index(byte_values, b);
+        static_assert(i < byte_values.size(), "a byte among byte_values");
+        return at(unhoisted(splats).bytes[i].data());
+    }
+    template <std::uint32_t w>
+    static TERMCOLS_FORCE_INLINE __m512i word() noexcept {
+        constexpr std::size_t i = splat_index(word_values, w);
+        static_assert(i < word_values.size(), "a word among word_values");
+        return at(unhoisted(splats).words[i].data());
+    }
     static TERMCOLS_FORCE_INLINE __m512i opaque(const void* p) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
         __asm__("" : "+r"(p));  // the address, not the values: GCC cannot fold the load
 #endif
         return _mm512_load_si512(p);
-    }
-    template <std::uint32_t b>
-    static TERMCOLS_FORCE_INLINE __m512i byte() noexcept {
-        return opaque(bytes_of<b>.data());
-    }
-    template <std::uint32_t value>
-    alignas(64) static constexpr std::array<std::uint16_t, 32> words_of = [] {
-        std::array<std::uint16_t, 32> a{};
-        a.fill(static_cast<std::uint16_t>(value));
-        return a;
-    }();
-    template <std::uint32_t w>
-    static TERMCOLS_FORCE_INLINE __m512i word() noexcept {
-        return opaque(words_of<w>.data());
     }
 
     static TERMCOLS_FORCE_INLINE std::uint64_t continuations(__m512i x) noexcept {
@@ -460,11 +478,6 @@ struct Units {
             _mm512_and_si512(x1, byte<0x07>()));
         return _mm512_test_epi8_mask(bits, bit);
     }
-    // Above U+FFFF a character's width is known from its ordinal's bits above the low 6
-    // (its first three bytes) but in the page of 64 where the wide range ends: the
-    // 4-byte leads of that page.
-    static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
-                                   wide_hi_page = termcols::supplementary_wide.hi >> 6;
     static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
     // The units of well-formed characters from their leads and the two bytes after them
     // (a lead of 0 gives U+0000, of delta 0), m3 the lanes of 3 bytes or more and
