@@ -88,6 +88,11 @@ inline int zero_in_last(const std::uint8_t* p, Offset n, Offset rest) noexcept {
 // cost more than it saved (bench/kernels_callgrind.py).
 inline constexpr Offset few_blocks = 4;
 
+// A text of UTF-8 up to this many bytes is a line, whose units the walks count block by
+// block by the kernel's path of short latency where it has one (UnitDeltaTotals), as
+// they count a line of str.
+inline constexpr Offset utf8_line_bytes = few_blocks * Bytes::lanes;
+
 // A text shorter than a block, where the kernel loads only its bytes: the bytes past it
 // read as 0, of width 1, so none of them counts as zero-width.
 template <class B = Bytes>

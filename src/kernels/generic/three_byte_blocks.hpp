@@ -73,7 +73,7 @@ static TERMCOLS_FORCE_INLINE bool three_blocks_from(const std::uint8_t* text, Of
     // The blocks that lie wholly inside the text and whose last lead lies before end.
     const Offset room = end - p + 2 < count - p ? end - p + 2 : count - p;
     bool line = false;
-    if constexpr (UnitDeltaTotals<Units>) line = end <= few_blocks * Bytes::lanes;
+    if constexpr (UnitDeltaTotals<Units>) line = end <= utf8_line_bytes;
     V units, acc = Units::zero(), held = Units::zero();  // a line's block held for the next: two summed as one
     bool holding = false;
     Offset in_acc = 0;

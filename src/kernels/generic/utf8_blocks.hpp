@@ -64,11 +64,10 @@ static TERMCOLS_FORCE_INLINE bool utf8_blocks(const std::uint8_t* text, Offset c
 }
 
 // Every character that starts before end, measured whole as decode_utf8 reads it
-// (0 < end <= count). The blocks' deltas are summed in the lanes, and the lanes
-// into the total only before they could overflow.
-// A line's blocks are each summed by the short path (Utf8Blocks' utf8_delta_total), as
-// str lines are; a longer text's deltas are summed in the lanes. Two walks, so that
-// neither tests which it is on every block.
+// (0 < end <= count). A line's blocks are each summed by the short path (Utf8Blocks'
+// utf8_delta_total); a longer text's deltas are summed in the lanes, and the lanes into
+// the total only before they could overflow. Two walks, so that neither tests which it
+// is on every block.
 template <bool line>
 static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width_of(const std::uint8_t* text, Offset count, Offset end) noexcept {
     struct Walk {
@@ -109,7 +108,7 @@ static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width_of(const std::uint8_t* tex
 }
 
 static TERMCOLS_FORCE_INLINE Offset utf8_blocks_width(const std::uint8_t* text, Offset count, Offset end) noexcept {
-    if (end <= few_blocks * Bytes::lanes) return utf8_blocks_width_of<true>(text, count, end);
+    if (end <= utf8_line_bytes) return utf8_blocks_width_of<true>(text, count, end);
     return utf8_blocks_width_of<false>(text, count, end);
 }
 
