@@ -76,6 +76,16 @@
 #define TERMCOLS_COLD_TAIL
 #endif
 
+// A hot path's longer part, kept out of line so that its short part, which tail-calls
+// it, saves no registers and sets up no frame for it.
+#if defined(__GNUC__) || defined(__clang__)
+#define TERMCOLS_OUT_OF_LINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define TERMCOLS_OUT_OF_LINE __declspec(noinline)
+#else
+#define TERMCOLS_OUT_OF_LINE
+#endif
+
 namespace termcols::platform {
 
 // Loads with byte i of the text in bits 8i..8i+7, whatever the byte order.
