@@ -77,9 +77,13 @@
 #endif
 
 // A hot path's longer part, kept out of line so that its short part, which tail-calls
-// it, saves no registers and sets up no frame for it.
-#if defined(__GNUC__) || defined(__clang__)
-#define TERMCOLS_OUT_OF_LINE __attribute__((noinline))
+// it, saves no registers and sets up no frame for it; no clone of it drops an argument,
+// which would turn the tail call into a call. It starts a 64-byte line of its own, as
+// an entry does (TERMCOLS_HOT_ENTRY).
+#if defined(__clang__)
+#define TERMCOLS_OUT_OF_LINE __attribute__((noinline, aligned(64)))
+#elif defined(__GNUC__)
+#define TERMCOLS_OUT_OF_LINE __attribute__((noinline, noipa, aligned(64)))
 #elif defined(_MSC_VER)
 #define TERMCOLS_OUT_OF_LINE __declspec(noinline)
 #else

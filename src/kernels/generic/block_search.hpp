@@ -67,30 +67,31 @@ TERMCOLS_FORCE_INLINE ColumnPos first_search(const Unit* p, Offset n, Offset pre
 // A budget below the columns of a text's first units, as wide as the first (or narrow,
 // where that one is of width 0), mostly ends among them: the flat walk over them
 // answers before anything is set up for a block. They are a block, or a few blocks of a
-// narrow kernel, whose tests cost more than the flat walk a unit. True where found is
-// the answer; else found is where the blocks go on from (the flat walk took those units
-// whole, or none).
-template <int lanes, class Unit>
-TERMCOLS_FORCE_INLINE bool flat_start(const Unit* p, Offset n, Offset pref_col, ColumnPos& found) noexcept {
+// narrow kernel, whose tests cost more than the flat walk a unit. Otherwise, or where
+// the flat walk takes them all, blocks(p, n, pref_col, i, col) goes on from there: a tail
+// call, so that the short path saves no registers for the blocks.
+template <int lanes, auto blocks, class Unit>
+TERMCOLS_FORCE_INLINE ColumnPos flat_first(const Unit* p, Offset n, Offset pref_col) noexcept {
     constexpr Offset reach = lanes < 32 ? 32 : lanes;
-    found = {0, 0};
     // The common short budget is known without a look at the text.
-    if (pref_col >= reach && (pref_col >= 2 * reach || n == 0 || unit_width(p[0]) != 2)) return n == 0;
-    const Offset first = n < reach ? n : reach;
-    found = flat_search(p, first, pref_col);
-    return found.pos < first || first == n;
+    if (pref_col < reach || (pref_col < 2 * reach && n > 0 && unit_width(p[0]) == 2)) [[likely]] {
+        if (n <= reach) return flat_search(p, n, pref_col);
+        // Bounded by a constant, so that the walk keeps n out of its registers.
+        const ColumnPos found = flat_search(p, reach, pref_col);
+        if (found.pos < reach) return found;
+        return blocks(p, n, pref_col, found.pos, found.col);
+    }
+    return blocks(p, n, pref_col, 0, 0);
 }
 
-// Takes blocks of `lanes` units from `from` while the column after each stays at or
+// Takes blocks of `lanes` units from i (col columns in) while the column after each stays at or
 // below pref_col; block_width(i) is the width of the block at i, last_width(rest) that
 // of the last rest units (0 < rest < lanes) from the block that ends with the text
 // (n >= lanes). A search that stops inside a block finishes in that block by the flat
 // walk, which needs no set-up.
 template <int lanes, class Unit, class BlockWidth, class LastWidth>
-TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, Offset pref_col, ColumnPos from,
+TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, Offset pref_col, Offset i, Offset col,
                                               BlockWidth&& block_width, LastWidth&& last_width) noexcept {
-    Offset i = from.pos;
-    Offset col = from.col;
     const auto in_block = [&](Offset units) TERMCOLS_FORCE_INLINE_LAMBDA {
         const ColumnPos found = flat_search(p + i, units, pref_col - col);
         return ColumnPos{i + found.pos, col + found.col};

@@ -136,17 +136,15 @@ TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint8_t* p, Offset n) noe
 }
 
 // The blocks, out of line: the entry's flat walk tail-calls them.
-TERMCOLS_OUT_OF_LINE inline ColumnPos search_byte_blocks(const std::uint8_t* p, Offset n, Offset pref_col,
-                                                         ColumnPos from) noexcept {
+TERMCOLS_OUT_OF_LINE inline ColumnPos search_byte_blocks(const std::uint8_t* p, Offset n, Offset pref_col, Offset i,
+                                                         Offset col) noexcept {
     if (n < Bytes::lanes) return short_search(p, n, pref_col);
     return search_blocks<Bytes::lanes>(
-        p, n, pref_col, from,
+        p, n, pref_col, i, col,
         [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },
         [&](Offset rest) { return rest - zero_in_last(p, n, rest); });
 }
 
 inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
-    if (ColumnPos from; !flat_start<Bytes::lanes>(p, n, pref_col, from))
-        return search_byte_blocks(p, n, pref_col, from);
-    else return from;
+    return flat_first<Bytes::lanes, &search_byte_blocks>(p, n, pref_col);
 }

@@ -160,19 +160,17 @@ static TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcep
 
 // The blocks, out of line: the entry's flat walk tail-calls them.
 template <class Unit>
-static TERMCOLS_OUT_OF_LINE ColumnPos search_unit_blocks(const Unit* p, Offset n, Offset pref_col,
-                                                         ColumnPos from) noexcept {
+static TERMCOLS_OUT_OF_LINE ColumnPos search_unit_blocks(const Unit* p, Offset n, Offset pref_col, Offset i,
+                                                         Offset col) noexcept {
     if (n < Units::lanes) return short_search(p, n, pref_col);
     return search_blocks<Units::lanes>(
-        p, n, pref_col, from, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
+        p, n, pref_col, i, col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
         [&](Offset rest) { return rest + Units::sum(rest_deltas(p, n, rest)); });
 }
 
 template <class Unit>
 static TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
-    if (ColumnPos from; !flat_start<Units::lanes>(p, n, pref_col, from))
-        return search_unit_blocks(p, n, pref_col, from);
-    else return from;
+    return flat_first<Units::lanes, &search_unit_blocks<Unit>>(p, n, pref_col);
 }
 
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.
