@@ -29,10 +29,10 @@ TERMCOLS_FORCE_INLINE bool narrow_ascii8(const std::uint8_t* q) noexcept {
 // one test): the four that hold the stop, and the last units, one by one. No set-up at
 // all, and few registers, so a short search ends in it sooner than a block is
 // measured. left, the columns still free, never goes below 0.
-template <class Unit>
+template <bool ascii_words = true, class Unit>
 TERMCOLS_FORCE_INLINE ColumnPos flat_search(const Unit* p, Offset n, Offset pref_col) noexcept {
     Offset left = pref_col, i = 0;
-    if constexpr (sizeof(Unit) == 1)
+    if constexpr (sizeof(Unit) == 1 && ascii_words)
         for (; i < n - 7 && left >= 8 && narrow_ascii8(p + i); i += 8) left -= 8;
     for (; i < n - 3 && left >= 4; i += 4) {
         Offset s;
@@ -67,9 +67,10 @@ TERMCOLS_FORCE_INLINE ColumnPos first_search(const Unit* p, Offset n, Offset pre
 // A budget below the columns of a text's first units, as wide as the first (or narrow,
 // where that one is of width 0), mostly ends among them: the flat walk over them
 // answers before anything is set up for a block. They are a block, or a few blocks of a
-// narrow kernel, whose tests cost more than the flat walk a unit. Otherwise, or where
-// the flat walk takes them all, blocks(p, n, pref_col, i, col) goes on from there: a tail
-// call, so that the short path saves no registers for the blocks.
+// narrow kernel, whose tests cost more than the flat walk a unit. Otherwise
+// blocks(p, n, pref_col), the search by blocks, takes the text: a tail call with the
+// entry's own arguments, so that the short path saves no registers for it; and where
+// the flat walk takes those units whole (zero widths), it takes the rest.
 template <int lanes, auto blocks, class Unit>
 TERMCOLS_FORCE_INLINE ColumnPos flat_first(const Unit* p, Offset n, Offset pref_col) noexcept {
     constexpr Offset reach = lanes < 32 ? 32 : lanes;
@@ -77,23 +78,26 @@ TERMCOLS_FORCE_INLINE ColumnPos flat_first(const Unit* p, Offset n, Offset pref_
     if (pref_col < reach || (pref_col < 2 * reach && n > 0 && unit_width(p[0]) == 2)) [[likely]] {
         if (n <= reach) return flat_search(p, n, pref_col);
         // Bounded by a constant, so that the walk keeps n out of its registers.
-        const ColumnPos found = flat_search(p, reach, pref_col);
-        if (found.pos < reach) return found;
-        return blocks(p, n, pref_col, found.pos, found.col);
+        const ColumnPos first = flat_search(p, reach, pref_col);
+        if (first.pos < reach) return first;
+        const ColumnPos rest = blocks(p + reach, n - reach, pref_col - first.col);
+        return {reach + rest.pos, first.col + rest.col};
     }
-    return blocks(p, n, pref_col, 0, 0);
+    return blocks(p, n, pref_col);
 }
 
-// Takes blocks of `lanes` units from i (col columns in) while the column after each stays at or
-// below pref_col; block_width(i) is the width of the block at i, last_width(rest) that
-// of the last rest units (0 < rest < lanes) from the block that ends with the text
-// (n >= lanes). A search that stops inside a block finishes in that block by the flat
-// walk, which needs no set-up.
+// Takes blocks of `lanes` units while the column after each stays at or below
+// pref_col; block_width(i) is the width of the block at i, last_width(rest) that of the
+// last rest units (0 < rest < lanes) from the block that ends with the text (n >=
+// lanes). A search that stops inside a block finishes in that block by the flat walk,
+// which needs no set-up.
 template <int lanes, class Unit, class BlockWidth, class LastWidth>
-TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, Offset pref_col, Offset i, Offset col,
-                                              BlockWidth&& block_width, LastWidth&& last_width) noexcept {
+TERMCOLS_FORCE_INLINE ColumnPos search_blocks(const Unit* p, Offset n, Offset pref_col, BlockWidth&& block_width,
+                                              LastWidth&& last_width) noexcept {
+    Offset i = 0, col = 0;
     const auto in_block = [&](Offset units) TERMCOLS_FORCE_INLINE_LAMBDA {
-        const ColumnPos found = flat_search(p + i, units, pref_col - col);
+        // Without the ASCII words, whose constants would take registers from the blocks.
+        const ColumnPos found = flat_search<false>(p + i, units, pref_col - col);
         return ColumnPos{i + found.pos, col + found.col};
     };
     while (n - i >= lanes) {

@@ -135,12 +135,12 @@ TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint8_t* p, Offset n) noe
     return n - count_zero(p, blocks) - (rest == 0 ? 0 : zero_in_last(p, n, rest));
 }
 
-// The blocks, out of line: the entry's flat walk tail-calls them.
-TERMCOLS_OUT_OF_LINE inline ColumnPos search_byte_blocks(const std::uint8_t* p, Offset n, Offset pref_col, Offset i,
-                                                         Offset col) noexcept {
+// The search by blocks, out of line: the entry, where its flat walk does not answer,
+// tail-calls it.
+TERMCOLS_OUT_OF_LINE inline ColumnPos search_byte_blocks(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
     if (n < Bytes::lanes) return short_search(p, n, pref_col);
     return search_blocks<Bytes::lanes>(
-        p, n, pref_col, i, col,
+        p, n, pref_col,
         [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },
         [&](Offset rest) { return rest - zero_in_last(p, n, rest); });
 }

@@ -158,13 +158,13 @@ static TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcep
     return total;
 }
 
-// The blocks, out of line: the entry's flat walk tail-calls them.
+// The search by blocks, out of line: the entry, where its flat walk does not answer,
+// tail-calls it.
 template <class Unit>
-static TERMCOLS_OUT_OF_LINE ColumnPos search_unit_blocks(const Unit* p, Offset n, Offset pref_col, Offset i,
-                                                         Offset col) noexcept {
+static TERMCOLS_OUT_OF_LINE ColumnPos search_unit_blocks(const Unit* p, Offset n, Offset pref_col) noexcept {
     if (n < Units::lanes) return short_search(p, n, pref_col);
     return search_blocks<Units::lanes>(
-        p, n, pref_col, i, col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
+        p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
         [&](Offset rest) { return rest + Units::sum(rest_deltas(p, n, rest)); });
 }
 
