@@ -25,27 +25,37 @@ TERMCOLS_FORCE_INLINE bool narrow_ascii8(const std::uint8_t* q) noexcept {
 }
 
 // The units from p taken while the column stays at or below pref_col (0 <= pref_col),
-// by the flat table four at a time while four could fit (8 printable ASCII bytes by
-// one test): the four that hold the stop, and the last units, one by one. No set-up at
-// all, and few registers, so a short search ends in it sooner than a block is
-// measured. left, the columns still free, never goes below 0.
+// by the flat table four at a time (8 printable ASCII bytes by one test first): four
+// that fit by one test of their sum, the four that hold the stop one by one from the
+// widths already read, with no branch back, and the last units (fewer than four) one
+// by one. No set-up at all, and few registers, so a short search ends in it sooner
+// than a block is measured. left, the columns still free, never goes below 0.
 template <bool ascii_words = true, class Unit>
 TERMCOLS_FORCE_INLINE ColumnPos flat_search(const Unit* p, Offset n, Offset pref_col) noexcept {
     Offset left = pref_col, i = 0;
     if constexpr (sizeof(Unit) == 1 && ascii_words)
         for (; i < n - 7 && left >= 8 && narrow_ascii8(p + i); i += 8) left -= 8;
-    for (; i < n - 3 && left >= 4; i += 4) {
-        Offset s;
+    for (; i < n - 3; i += 4) {
+        Offset a, b, c, d;
         if constexpr (sizeof(Unit) < 4) {
-            s = Offset{bmp_widths[p[i]]} + bmp_widths[p[i + 1]] + bmp_widths[p[i + 2]] + bmp_widths[p[i + 3]];
+            a = bmp_widths[p[i]], b = bmp_widths[p[i + 1]], c = bmp_widths[p[i + 2]], d = bmp_widths[p[i + 3]];
         } else {
             // Code points above U+FFFF are rare: one test for four.
-            const std::uint32_t a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
-            if ((a | b | c | d) <= 0xFFFF) s = Offset{bmp_widths[a]} + bmp_widths[b] + bmp_widths[c] + bmp_widths[d];
-            else s = Offset{unit_width(a)} + unit_width(b) + unit_width(c) + unit_width(d);
+            const std::uint32_t u = p[i], v = p[i + 1], x = p[i + 2], y = p[i + 3];
+            if ((u | v | x | y) <= 0xFFFF) a = bmp_widths[u], b = bmp_widths[v], c = bmp_widths[x], d = bmp_widths[y];
+            else a = unit_width(u), b = unit_width(v), c = unit_width(x), d = unit_width(y);
         }
-        if (s > left) break;
-        left -= s;
+        if (const Offset s = a + b + c + d; s <= left) {
+            left -= s;
+            continue;
+        }
+        // The stop lies among these four.
+        if (a > left) return {i, pref_col - left};
+        left -= a;
+        if (b > left) return {i + 1, pref_col - left};
+        left -= b;
+        if (c > left) return {i + 2, pref_col - left};
+        return {i + 3, pref_col - left + c};
     }
     for (; i < n; ++i) {
         const int w = unit_width(p[i]);
