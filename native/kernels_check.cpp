@@ -905,10 +905,12 @@ void check_huge_utf8(Gen& gen) {
 
 // Every budget up to a few blocks' lanes over texts whose first blocks hold zero-width
 // units (which such a budget takes whole, block after block) before wide and narrow
-// ones: the searches that answer from the first block by the scalar walk, and those
-// that must hand on after it.
+// ones: the searches that answer from their first units by the flat walk, and those
+// that must hand on to the blocks after them (at 32 units, a block of 64, or 128 bytes
+// of UTF-8).
 void check_small_budgets(Gen& gen) {
-    for (const std::size_t zeros : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 70})
+    for (const std::size_t zeros :
+         {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 70, 127, 128, 129, 136})
         for (const std::uint32_t top : {0xFFu, 0xFFFFu, 0x10FFFFu}) {
             const std::uint32_t zero = top == 0xFF ? 0x7F : 0x301;
             std::vector<std::uint32_t> cps(zeros, zero);

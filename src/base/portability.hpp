@@ -76,6 +76,20 @@
 #define TERMCOLS_COLD_TAIL
 #endif
 
+// A hot path's longer part, kept out of line so that its short part, which tail-calls
+// it, saves no registers and sets up no frame for it; no clone of it drops an argument,
+// which would turn the tail call into a call. It starts a 64-byte line of its own, as
+// an entry does (TERMCOLS_HOT_ENTRY).
+#if defined(__clang__)
+#define TERMCOLS_OUT_OF_LINE __attribute__((noinline, aligned(64)))
+#elif defined(__GNUC__)
+#define TERMCOLS_OUT_OF_LINE __attribute__((noinline, noipa, aligned(64)))
+#elif defined(_MSC_VER)
+#define TERMCOLS_OUT_OF_LINE __declspec(noinline)
+#else
+#define TERMCOLS_OUT_OF_LINE
+#endif
+
 namespace termcols::platform {
 
 // Loads with byte i of the text in bits 8i..8i+7, whatever the byte order.

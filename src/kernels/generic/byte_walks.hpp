@@ -140,10 +140,16 @@ TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint8_t* p, Offset n) noe
     return n - count_zero(p, blocks) - (rest == 0 ? 0 : zero_in_last(p, n, rest));
 }
 
-inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+// The search by blocks, out of line: the entry, where its flat walk does not answer,
+// tail-calls it.
+TERMCOLS_OUT_OF_LINE inline ColumnPos search_byte_blocks(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
     if (n < Bytes::lanes) return short_search(p, n, pref_col);
     return search_blocks<Bytes::lanes>(
         p, n, pref_col,
         [&](Offset i) { return Bytes::lanes - platform::count_bits(zero_bits(Bytes::load(p + i))) / Bytes::bits; },
         [&](Offset rest) { return rest - zero_in_last(p, n, rest); });
+}
+
+inline ColumnPos text_pos_for_col_str(const std::uint8_t* p, Offset n, Offset pref_col) noexcept {
+    return flat_first<Bytes::lanes, &search_byte_blocks>(p, n, pref_col);
 }

@@ -161,12 +161,19 @@ static TERMCOLS_FORCE_INLINE Offset units_width(const Unit* p, Offset n) noexcep
     return total;
 }
 
+// The search by blocks, out of line: the entry, where its flat walk does not answer,
+// tail-calls it.
 template <class Unit>
-static TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+static TERMCOLS_OUT_OF_LINE ColumnPos search_unit_blocks(const Unit* p, Offset n, Offset pref_col) noexcept {
     if (n < Units::lanes) return short_search(p, n, pref_col);
     return search_blocks<Units::lanes>(
         p, n, pref_col, [&](Offset i) { return Units::lanes + Units::sum(deltas_at(p + i)); },
         [&](Offset rest) { return rest + Units::sum(rest_deltas(p, n, rest)); });
+}
+
+template <class Unit>
+static TERMCOLS_FORCE_INLINE ColumnPos units_search(const Unit* p, Offset n, Offset pref_col) noexcept {
+    return flat_first<Units::lanes, &search_unit_blocks<Unit>>(p, n, pref_col);
 }
 
 // Code points above U+FFFF, for the UTF-16 view of 4-byte storage.

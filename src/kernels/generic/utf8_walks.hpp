@@ -108,18 +108,75 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
     return sum;
 }
 
-// A budget of fewer columns than this ends within a few characters: where the kernel
-// measures blocks of UTF-8 (Utf8Blocks), the walk below takes them one at a time, as
-// the kernels of shorter blocks do, sooner than a block of 64 bytes is measured.
+// A budget of fewer columns than this ends within a few characters: the search walks
+// its first characters one at a time (first_chars_search), sooner than a block of
+// bytes is tested or one of 64 measured (Utf8Blocks).
 inline constexpr Offset few_columns = 32;
 
-// The same characters taken while the column stays at or below pref_col; pos is the
-// offset reached. A block is taken whole only when the column after it stays at or
-// below pref_col: then the plain walk would have taken each of its characters too.
-TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset end,
-                                                        Offset pref_col) noexcept {
-    if (ColumnPos found; pref_col >= few_columns && utf8_blocks_search(text, count, end, pref_col, found)) return found;
-    Offset col = 0, pos = 0;
+// The characters of a search of fewer than few_columns columns, as decode_utf8 reads
+// them: ASCII by the flat table (8 printable bytes by one test, other ASCII four at a
+// time while they fit, as flat_search takes units) within the first few_columns * 4
+// bytes, which such a budget mostly ends in, the others by utf8_mixed; no block is
+// tested. True where the search ends here, with pos and col its answer; false where a
+// zero-width ASCII run takes it past those bytes, with pos and col where the walk
+// below goes on.
+TERMCOLS_FORCE_INLINE bool first_chars_search(const std::uint8_t* text, Offset count, Offset end, Offset pref_col,
+                                              Offset& pos, Offset& col) noexcept {
+    constexpr Offset reach = few_columns * 4;
+    Offset p = 0, left = pref_col;
+    const auto answer = [&](bool ends) TERMCOLS_FORCE_INLINE_LAMBDA {
+        pos = p;
+        col = pref_col - left;
+        return ends;
+    };
+    const auto take = [&](int w) TERMCOLS_FORCE_INLINE_LAMBDA {
+        if (w > left) return false;
+        left -= w;
+        return true;
+    };
+    while (p < end) {
+        if (count - p < 4) {
+            // Fewer than 4 bytes of the text are left: decode_utf8 takes them.
+            const ColumnPos rest = scalar::text_pos_for_col_utf8(text + p, count - p, end - p, left);
+            p += rest.pos;
+            left -= rest.col;
+            return answer(true);
+        }
+        // Other characters, and the ASCII bytes among them, as the walk between blocks
+        // takes them: it stops where four ASCII bytes begin.
+        const std::uint32_t w = platform::load_le32(text + p);
+        if ((w & 0x80808080u) != 0) {
+            if (!utf8_mixed(text, count, end, p, take, [](Offset&) { return false; })) return answer(true);
+            continue;
+        }
+        if (p >= reach) return answer(false);
+        // Several characters are taken at once only when all of them start before end.
+        if (left >= 8 && end - p >= 8 && count - p >= 8 && narrow_ascii8(text + p)) {
+            left -= 8;
+            p += 8;
+            continue;
+        }
+        if (left >= 4 && end - p >= 4) {
+            const Offset s = Offset{bmp_widths[w & 0x7F]} + bmp_widths[w >> 8 & 0x7F] + bmp_widths[w >> 16 & 0x7F] +
+                             bmp_widths[w >> 24];
+            if (s <= left) {
+                left -= s;
+                p += 4;
+                continue;
+            }
+        }
+        if (!take(bmp_widths[w & 0x7F])) return answer(true);
+        ++p;
+    }
+    return answer(true);
+}
+
+// The search from pos and col on (a character's lead, reached by the walk before), out
+// of line: the entry's walk of the first characters tail-calls it.
+TERMCOLS_OUT_OF_LINE TERMCOLS_FLATTEN inline ColumnPos
+utf8_search_from(const std::uint8_t* text, Offset count, Offset end, Offset pref_col, Offset pos, Offset col) noexcept {
+    if (ColumnPos found; pos == 0 && pref_col >= few_columns && utf8_blocks_search(text, count, end, pref_col, found))
+        return found;
     const auto finish = [&](auto walk) {
         const ColumnPos rest = walk(text + pos, count - pos, end - pos, pref_col - col);
         return ColumnPos{pos + rest.pos, col + rest.col};
@@ -136,7 +193,7 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
             // The stop lies among these ASCII bytes, each a character of one byte: the plain
             // walk over them as units of str storage finds it without decoding.
             if (w > pref_col - col) {
-                const ColumnPos in_ascii = scalar::text_pos_for_col_str(text + pos, Offset{ascii}, pref_col - col);
+                const ColumnPos in_ascii = flat_search(text + pos, Offset{ascii}, pref_col - col);
                 return {pos + in_ascii.pos, col + in_ascii.col};
             }
             col += w;
@@ -156,4 +213,13 @@ TERMCOLS_FLATTEN inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text
         if (pos == run_start) return finish(scalar::text_pos_for_col_utf8);
     }
     return {pos, col};
+}
+
+// The same characters taken while the column stays at or below pref_col; pos is the
+// offset reached. A block is taken whole only when the column after it stays at or
+// below pref_col: then the plain walk would have taken each of its characters too.
+inline ColumnPos text_pos_for_col_utf8(const std::uint8_t* text, Offset count, Offset end, Offset pref_col) noexcept {
+    Offset pos = 0, col = 0;
+    if (pref_col < few_columns && first_chars_search(text, count, end, pref_col, pos, col)) return {pos, col};
+    return utf8_search_from(text, count, end, pref_col, pos, col);
 }

@@ -19,8 +19,8 @@ struct UnitWalks {
 
 // The entries over units: the unit walks where the kernel has unit lanes, else its
 // kernel of shorter blocks, a unit at a time. Templates, so that the walks a kernel
-// cannot run are never instantiated; the widths inlined into the kernel's entries, so
-// that an entry is its walk, not a jump to it.
+// cannot run are never instantiated; the widths and searches inlined into the kernel's
+// entries, so that an entry is its walk, not a jump to it.
 template <class U = Units>
 TERMCOLS_FORCE_INLINE Offset text_width_str(const std::uint16_t* p, Offset n) noexcept {
     if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_width(p, n);
@@ -37,14 +37,14 @@ inline Offset text_width_utf16(const std::uint32_t* p, Offset n) noexcept {
     else return shorter::text_width_utf16(p, n);
 }
 template <class U = Units>
-inline ColumnPos text_pos_for_col_str(const std::uint16_t* p, Offset n, Offset pref_col) noexcept {
+TERMCOLS_FORCE_INLINE ColumnPos text_pos_for_col_str(const std::uint16_t* p, Offset n, Offset pref_col) noexcept {
     if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_search(p, n, pref_col);
-    else return shorter::text_pos_for_col_str(p, n, pref_col);
+    else return flat_search(p, n, pref_col);
 }
 template <class U = Units>
-inline ColumnPos text_pos_for_col_str(const std::uint32_t* p, Offset n, Offset pref_col) noexcept {
+TERMCOLS_FORCE_INLINE ColumnPos text_pos_for_col_str(const std::uint32_t* p, Offset n, Offset pref_col) noexcept {
     if constexpr (UnitPrimitives<U>) return UnitWalks<U>::units_search(p, n, pref_col);
-    else return shorter::text_pos_for_col_str(p, n, pref_col);
+    else return flat_search(p, n, pref_col);
 }
 template <class U = Units>
 inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcept {
