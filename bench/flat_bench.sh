@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$py" "$here/lines.py" "$work/lines"
-"${CXX:-c++}" -std=c++20 -O2 -DNDEBUG -I "$root/src" "$here/flat_bench.cpp" "$root"/src/kernels/*.cpp -o "$work/flat_bench"
+"${CXX:-c++}" -std=c++20 -O2 -DNDEBUG -falign-loops=32 -I "$root/src" "$here/flat_bench.cpp" "$root"/src/kernels/*.cpp -o "$work/flat_bench"
 "${CC:-cc}" -O2 -o "$work/stepcount" "$here/stepcount.c"
 "$work/stepcount" -o "$work/steps.tsv" "$work/flat_bench" "$work/lines" --steps
 "$work/flat_bench" "$work/lines" --rounds "$rounds" --instructions "$work/steps.tsv"

@@ -33,7 +33,17 @@ struct Bytes {
     using V = __m256i;
     // UTF-8 tests where ASCII ends between other characters in SSE2's 16 bytes: on a
     // line most such stretches are short, and the 32-byte test cost more than it saved.
-    using AsciiTest = sse2::Bytes;
+    // The blocks in which the walks test where ASCII ends: SSE2's, with the zero-width
+    // ranges' bounds as operands from memory (ByteZeroRanges), since with this kernel's
+    // registers taken GCC built each bound from an immediate on every test.
+    struct AsciiTest : sse2::Bytes {
+        template <std::size_t i>
+        static TERMCOLS_FORCE_INLINE __m128i in_zero_range(__m128i x) noexcept {
+            const ByteBounds& b = byte_zero_bounds[i];
+            const __m128i d = _mm_sub_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(b.lo.data())));
+            return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_load_si128(reinterpret_cast<const __m128i*>(b.span.data()))), d);
+        }
+    };
 
     static TERMCOLS_FORCE_INLINE V load(const std::uint8_t* p) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

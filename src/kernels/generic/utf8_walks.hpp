@@ -69,7 +69,7 @@ TERMCOLS_FORCE_INLINE bool utf8_mixed(const std::uint8_t* text, Offset count, Of
 // Every character that starts before end, measured whole as decode_utf8 reads it
 // (0 < end <= count).
 TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset count, Offset end) noexcept {
-    Offset sum = 0;
+    Offset sum = 0, retry = 0;
     if (utf8_blocks_width(text, count, end, sum)) return sum;
     for (Offset pos = 0; pos < end;) {
         if (text[pos] < 0x80) {
@@ -101,7 +101,7 @@ TERMCOLS_FLATTEN inline Offset text_width_utf8(const std::uint8_t* text, Offset 
                 sum += w;
                 return true;
             },
-            [&](Offset& p) { return three_blocks_width(text, count, end, p, sum); });
+            [&](Offset& p) { return three_blocks_width(text, count, end, p, sum, retry); });
         // Fewer than 4 bytes of the text are left: decode_utf8 takes them.
         if (pos == run_start) return sum + scalar::text_width_utf8(text + pos, count - pos, end - pos);
     }

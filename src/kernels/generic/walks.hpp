@@ -53,11 +53,18 @@ inline Offset count_supplementary_ucs4(const std::uint32_t* p, Offset n) noexcep
 }
 
 // Runs of 3-byte characters a block at a time, from a 3-byte character at p, where the
-// kernel gathers them; false (none taken) elsewhere.
+// kernel gathers them; false (none taken) elsewhere. A run that starts before retry,
+// inside the bytes of the last block that could not be taken, is not tried: where runs
+// are short (words between spaces, as in Korean), testing each for a block costs more
+// than its characters one by one.
 template <class U = Units>
 TERMCOLS_FORCE_INLINE bool three_blocks_width(const std::uint8_t* text, Offset count, Offset end, Offset& p,
-                                              Offset& sum) noexcept {
-    if constexpr (ThreeByteGather<U>) return UnitWalks<U>::three_run_blocks_width(text, count, end, p, sum);
+                                              Offset& sum, Offset& retry) noexcept {
+    if constexpr (ThreeByteGather<U>) {
+        if (p < retry) return false;
+        if (UnitWalks<U>::three_run_blocks_width(text, count, end, p, sum)) return true;
+        retry = p + 3 * Offset{U::lanes};
+    }
     return false;
 }
 template <class U = Units>
