@@ -33,9 +33,8 @@ struct Bytes {
     using V = __m256i;
     // UTF-8 tests where ASCII ends between other characters in SSE2's 16 bytes: on a
     // line most such stretches are short, and the 32-byte test cost more than it saved.
-    // The blocks in which the walks test where ASCII ends: SSE2's, with the zero-width
-    // ranges' bounds as operands from memory (ByteZeroRanges), since with this kernel's
-    // registers taken GCC built each bound from an immediate on every test.
+    // The zero-width ranges' bounds are operands from memory (ByteZeroRanges): with this
+    // kernel's registers taken, GCC built each from an immediate on every test.
     struct AsciiTest : sse2::Bytes {
         template <std::size_t i>
         static TERMCOLS_FORCE_INLINE __m128i in_zero_range(__m128i x) noexcept {

@@ -327,15 +327,16 @@ struct Units {
         if (readable <= k) return _mm512_setzero_si512();
         return _mm512_maskz_loadu_epi8(low_bits(static_cast<int>(readable - k)), p + k);
     }
-    // The blocks' splats as whole vectors off one address, each an operand of its
-    // instruction: with the values in sight, GCC builds each in a register again on
-    // every block (a move and a broadcast from a general register), and with an address
-    // of its own, it builds that address on every block.
     // Above U+FFFF a character's width is known from its ordinal's bits above the low 6
     // (its first three bytes) but in the page of 64 where the wide range ends: the
     // 4-byte leads of that page.
     static constexpr std::uint32_t wide_lo_page = termcols::supplementary_wide.lo >> 6,
                                    wide_hi_page = termcols::supplementary_wide.hi >> 6;
+    static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
+    // The blocks' splats as whole vectors off one address, each an operand of its
+    // instruction: with the values in sight, GCC builds each in a register again on
+    // every block (a move and a broadcast from a general register), and with an address
+    // of its own, it builds that address on every block.
     static constexpr std::array<std::uint32_t, 7> byte_values = {0xC0, 0xE0, 0xF0, 0xC2, 0xF7 - 0xC2, 0xF8, 0x07};
     static constexpr std::array<std::uint32_t, 11> word_values = {
         1, 2, 4, 0x3F, 0x7C0, 0x7000, 0x800, 0x400, wide_lo_page, wide_hi_page - wide_lo_page, wide_hi_page};
@@ -367,12 +368,6 @@ struct Units {
         constexpr std::size_t i = splat_index(word_values, w);
         static_assert(i < word_values.size(), "a word among word_values");
         return at(unhoisted(splats).words[i].data());
-    }
-    static TERMCOLS_FORCE_INLINE __m512i opaque(const void* p) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-        __asm__("" : "+r"(p));  // the address, not the values: GCC cannot fold the load
-#endif
-        return _mm512_load_si512(p);
     }
 
     static TERMCOLS_FORCE_INLINE std::uint64_t continuations(__m512i x) noexcept {
@@ -414,11 +409,11 @@ struct Units {
             c.four = c.wide_four = 0;
         } else {
             // At most 32 characters of 2 bytes or more fill a block: one half of lanes.
-            c.four = static_cast<__mmask32>(_pext_u64(four, multi));
             if (!utf8_units(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x)),
                             _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x1)),
                             _mm512_castsi512_si256(_mm512_maskz_compress_epi8(multi, x2)),
-                            static_cast<__mmask32>(_pext_u64(past_two, multi)), c))
+                            static_cast<__mmask32>(_pext_u64(past_two, multi)),
+                            static_cast<__mmask32>(_pext_u64(four, multi)), c))
                 return false;
             c.multi = multi;
             c.zero = 0;
@@ -447,7 +442,8 @@ struct Units {
         return t;
     }();
     static TERMCOLS_FORCE_INLINE std::uint64_t ascii_zero_bits(__m512i x, std::uint64_t ascii) noexcept {
-        const __m512i z = _mm512_permutex2var_epi8(opaque(ascii_zero.data()), x, opaque(ascii_zero.data() + 64));
+        const std::uint8_t* t = unhoisted(ascii_zero).data();
+        const __m512i z = _mm512_permutex2var_epi8(at(t), x, at(t + 64));
         return _mm512_mask_test_epi8_mask(ascii, z, z);
     }
     // The ordinals below U+0800 of width 0, a bit each (bit o % 8 of byte o / 8), and the
@@ -478,15 +474,14 @@ struct Units {
             _mm512_and_si512(x1, byte<0x07>()));
         return _mm512_test_epi8_mask(bits, bit);
     }
-    static_assert(termcols::supplementary_wide.lo % 64 == 0, "the wide range above U+FFFF starts a page of 64");
     // The units of well-formed characters from their leads and the two bytes after them
     // (a lead of 0 gives U+0000, of delta 0), m3 the lanes of 3 bytes or more and
-    // c.four those of 4: those of 1 to 3 bytes as they are, those of 4 bytes as the page
+    // m4 (c.four) those of 4: those of 1 to 3 bytes as they are, those of 4 bytes as the page
     // of 64 ordinals they lie in, whose width c.wide_four gets. False where one is an
     // overlong form or lies in the page of two widths.
     static TERMCOLS_FORCE_INLINE bool utf8_units(__m256i lead, __m256i second, __m256i third, __mmask32 m3,
-                                                 Utf8Chars<Units>& c) noexcept {
-        const __mmask32 m4 = c.four;
+                                                 __mmask32 m4, Utf8Chars<Units>& c) noexcept {
+        c.four = m4;
         const __m512i b0 = _mm512_cvtepu8_epi16(lead), b1 = _mm512_cvtepu8_epi16(second),
                       b2 = _mm512_cvtepu8_epi16(third);
         const __m512i low1 = _mm512_and_si512(b1, word<0x3F>());
